@@ -14,6 +14,12 @@ class MeterPort
 public:
     virtual ~MeterPort() = default;
 
+    // Opens port COMn (1..16) at settings such as "38400,n,8,1"; false when
+    // it cannot, and openFailureText() then says why, as the user can act on it.
+    virtual bool open(int /*number*/, const QString& /*settings*/) { return portOpen(); }
+    virtual void close() {}
+    virtual QString openFailureText() const { return {}; }
+
     virtual bool portOpen() const = 0;
     // The device went away under the open port: nothing more arrives until
     // it is opened again.

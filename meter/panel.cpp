@@ -389,15 +389,12 @@ bool Panel::Form_Load()
         OfflineSSPL->show();
         OfflineSSPL->raise();
     } else {
-        COM->setCommPort(start.PortNumber);
-        COM->setSettings(QStringLiteral("38400,n,8,1"));
-        if (!COM->setPortOpen(true)) {
+        if (!COM->open(start.PortNumber, QStringLiteral("38400,n,8,1"))) {
             Timer1->setEnabled(false);
             Timer2->setEnabled(false);
-            Platform::MsgBox(this,
-                             QStringLiteral("No device found, try again!\r\n") +
-                                 whyNoDevice(start.PortNumber),
-                             Platform::Icon::Critical, QStringLiteral("Dorvi"));
+            Platform::MsgBox(
+                this, QStringLiteral("No device found, try again!\r\n") + COM->openFailureText(),
+                Platform::Icon::Critical, QStringLiteral("Dorvi"));
             Program::setEnding(true);
             emit unloaded();
             return false;
@@ -416,27 +413,6 @@ bool Panel::Form_Load()
     }
     PicErase->hide();
     return true;
-}
-
-QString Panel::whyNoDevice(int portNumber) const
-{
-    using F = SerialPort::OpenFailure;
-    if (COM->openFailure() == F::NoPort) return QStringLiteral("No port was chosen.");
-    const QString port = QStringLiteral("COM%1 stands for %2")
-                             .arg(portNumber)
-                             .arg(QDir::toNativeSeparators(COM->device()));
-    switch (COM->openFailure()) {
-    case F::Missing:
-        return port + QStringLiteral(", which is not there: is the meter plugged in?");
-    case F::NoPermission:
-        return port + QStringLiteral(", which this user may not use. On Debian, a member of the "
-                                     "group \"dialout\" may (sudo adduser $USER dialout, then "
-                                     "log in again).");
-    case F::InUse:
-        return port + QStringLiteral(", which another program is using.");
-    default:
-        return port + QStringLiteral(", which cannot be opened: %1.").arg(COM->errorString());
-    }
 }
 
 void Panel::paintEvent(QPaintEvent*)

@@ -174,9 +174,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The second line of "No device found, try again!": what the port
-    // stands for and why it cannot be opened.
-    QString whyNoDevice(int portNumber) const;
     void build();
     void buildToolbar();
     void buildDisplay();

@@ -154,6 +154,37 @@ bool SerialPort::setPortOpen(bool open)
     return true;
 }
 
+bool SerialPort::open(int number, const QString& settings)
+{
+    setCommPort(number);
+    if (!setSettings(settings)) {
+        device_ = deviceFor(number);
+        error_ = tr("the settings %1 are not understood").arg(settings);
+        openFailure_ = OpenFailure::Other;
+        return false;
+    }
+    return setPortOpen(true);
+}
+
+QString SerialPort::openFailureText() const
+{
+    if (openFailure_ == OpenFailure::NoPort) return tr("No port was chosen.");
+    const QString port =
+        tr("COM%1 stands for %2").arg(number_).arg(QDir::toNativeSeparators(device_));
+    switch (openFailure_) {
+    case OpenFailure::Missing:
+        return port + tr(", which is not there: is the meter plugged in?");
+    case OpenFailure::NoPermission:
+        return port + tr(", which this user may not use. On Debian, a member of the "
+                         "group \"dialout\" may (sudo adduser $USER dialout, then "
+                         "log in again).");
+    case OpenFailure::InUse:
+        return port + tr(", which another program is using.");
+    default:
+        return port + tr(", which cannot be opened: %1.").arg(error_);
+    }
+}
+
 bool SerialPort::reopen()
 {
     if (port_->isOpen()) port_->close();

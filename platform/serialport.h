@@ -20,6 +20,11 @@ public:
 
     void setCommPort(int number);
 
+    bool open(int number, const QString& settings) override;
+    void close() override { setPortOpen(false); }
+    // What COMn stands for and why it could not be opened, in one line.
+    QString openFailureText() const override;
+
     // "baud,parity,data,stop", e.g. "38400,n,8,1"; false when not understood.
     bool setSettings(const QString& settings);
     QString settings() const { return settings_; }
