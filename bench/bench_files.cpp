@@ -1,13 +1,13 @@
 // Writing and reading data files of a full live list or recording
 // (348 000 records); prints "name: value unit" lines.
 
+#include "common/timer.h"
 #include "meter/core/livestats.h"
 #include "meter/core/meter.h"
 #include "meter/core/recording.h"
 #include "meter/panel.h"
 #include "platform/dialogs.h"
 #include "platform/recordlistview.h"
-#include "platform/timer.h"
 #include "records/core/datafile.h"
 
 #include <QApplication>
@@ -100,8 +100,7 @@ int main(int argc, char** argv)
         fake.write(bytes);
     }
     recordingState().RecordedLines = Records - 1;
-    Meter::DecodeLevel(2, 0x8D);
-    panel.LblValue->setText(Meter::state().LevelText);
+    panel.session().takeFrame(QByteArray("\x02\x00\x04\x02\x8D\x03", 6));
     s.SampleTick = 1;
     s.LiveCount = Records - 2;
     t.start();
@@ -113,7 +112,7 @@ int main(int argc, char** argv)
     std::printf("recording_still_running: %d\n", int(recordingState().Recording));
 
     // The dump of the full live list, at a fresh reading.
-    Meter::DecodeLevel(2, 0x8D);
+    panel.session().takeFrame(QByteArray("\x02\x00\x04\x02\x8D\x03", 6));
     s.SampleTick = 1;
     s.LiveCount = Records;
     s.DumpedRecords = 0;

@@ -3,13 +3,13 @@
 // and a drag of the cursor. Prints "name: value unit" lines.
 
 #include "bench/cursordrag.h"
+#include "common/timer.h"
 #include "graphs/graphtools.h"
 #include "graphs/realtimegraph.h"
 #include "meter/core/livestats.h"
 #include "meter/panel.h"
 #include "platform/dialogs.h"
 #include "platform/graph.h"
-#include "platform/timer.h"
 #include "platform/windows.h"
 
 #include <QApplication>

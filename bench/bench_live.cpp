@@ -8,7 +8,7 @@
 #include "platform/graph.h"
 #include "platform/recordlistview.h"
 
-#include "platform/timer.h"
+#include "common/timer.h"
 #include <qcustomplot.h>
 
 #include <QApplication>
@@ -66,8 +66,8 @@ int main(int argc, char** argv)
     const int ticks = std::getenv("BENCH_TICKS") ? std::atoi(std::getenv("BENCH_TICKS")) : 1200;
     for (int i = 0; i < ticks; ++i) {
         const int tenths = 400 + (i * 37) % 600; // neighbouring classes of unequal height
-        Meter::DecodeLevel(uint8_t(tenths >> 8), uint8_t(tenths & 0xFF));
-        panel.LblValue->setText(Meter::state().LevelText);
+        const char frame[6] = {'\x02', 0, 4, char(tenths >> 8), char(tenths & 0xFF), '\x03'};
+        panel.session().takeFrame(QByteArray(frame, 6));
         s.SampleTick = samplingState().PcSamplingTime; // a sample is due
         const long long before = s.LiveCount;
         t.start();

@@ -2,13 +2,13 @@
 // pace, and the decoding of large dumps into a shown set list; prints
 // "name: value unit" lines.
 
+#include "common/timer.h"
 #include "meter/core/livestats.h"
 #include "meter/core/logger.h"
 #include "meter/core/startup.h"
 #include "meter/panel.h"
 #include "metersim.h"
 #include "platform/serialport.h"
-#include "platform/timer.h"
 #include "platform/windows.h"
 #include "records/core/setdump.h"
 #include "records/datalist.h"

@@ -1,10 +1,10 @@
 // Opening data files into the record-list windows and printing a listing;
 // prints "name: value unit" lines.
 
+#include "common/timer.h"
 #include "meter/panel.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
-#include "platform/timer.h"
 #include "platform/windows.h"
 #include "records/core/datafile.h"
 #include "records/filelist.h"

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,6 +67,78 @@ bool Clock::wait(qint64 ns, QEventLoop::ProcessEventsFlags flags, const std::fun
         if (left <= 0) return true;
         sleep(left, flags);
     }
+}
+
+void Clock::arm(ClockTimer& t, qint64 dueNs)
+{
+    if (!t.real_) {
+        t.real_ = new QTimer(&t);
+        t.real_->setSingleShot(true);
+        t.real_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(t.real_, &QTimer::timeout, &t, [&t] { fire(t); });
+    }
+    const qint64 left = std::max<qint64>(0, dueNs - elapsedNs());
+    t.real_->start(int(std::min<qint64>((left + 999'999) / 1'000'000, 1'000'000'000)));
+}
+
+void Clock::disarm(ClockTimer& t)
+{
+    if (t.real_) t.real_->stop();
+}
+
+void Clock::fire(ClockTimer& t)
+{
+    t.fire();
+}
+
+ClockTimer::ClockTimer(QObject* parent) : QObject(parent) {}
+
+ClockTimer::~ClockTimer()
+{
+    stop();
+}
+
+void ClockTimer::start()
+{
+    stop();
+    Clock& clock = Clock::current();
+    on_ = &clock;
+    arm(clock.elapsedNs() + qint64(intervalMs_) * 1'000'000);
+}
+
+void ClockTimer::start(int ms)
+{
+    intervalMs_ = ms;
+    start();
+}
+
+void ClockTimer::arm(qint64 dueNs)
+{
+    dueNs_ = dueNs;
+    on_->arm(*this, dueNs);
+}
+
+void ClockTimer::stop()
+{
+    if (Clock* c = std::exchange(on_, nullptr)) c->disarm(*this);
+}
+
+void ClockTimer::fire()
+{
+    Clock* clock = on_;
+    if (!clock) return;
+    if (single_) {
+        stop();
+    } else {
+        // The next one keeps the beat, but never falls in the past: ticks
+        // missed while the program was busy are not made up.
+        const qint64 period = std::max<qint64>(1, intervalMs_) * 1'000'000;
+        const qint64 now = clock->elapsedNs();
+        qint64 next = dueNs_ + period;
+        if (next <= now) next = now + period;
+        arm(next);
+    }
+    emit timeout();
 }
 
 Clock& Clock::current()

@@ -6,7 +6,11 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QObject>
 #include <functional>
+
+class ClockTimer;
+class QTimer;
 
 class Clock
 {
@@ -29,9 +33,55 @@ public:
     // of events.
     bool wait(qint64 ns, QEventLoop::ProcessEventsFlags flags, const std::function<bool()>& stop);
 
+    // Has t fire at dueNs of this clock's monotonic time. The real clock
+    // runs it on Qt's timers, in the event loop; a test's clock fires it
+    // as its own time passes.
+    virtual void arm(ClockTimer& t, qint64 dueNs);
+    virtual void disarm(ClockTimer& t);
+
     // The clock in use; nullptr puts the real one back.
     static Clock& current();
     static void set(Clock* clock);
+
+protected:
+    // For a test's clock: t is due now.
+    static void fire(ClockTimer& t);
+};
+
+// A timer on the program's clock, so that a test drives every timer of the
+// live course on a clock of its own. Like QTimer: an interval, single-shot
+// or repeating, and timeout() when due.
+class ClockTimer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ClockTimer(QObject* parent = nullptr);
+    ~ClockTimer() override;
+
+    void setInterval(int ms) { intervalMs_ = ms; }
+    int interval() const { return intervalMs_; }
+    void setSingleShot(bool single) { single_ = single; }
+    // (Re)starts the interval from now.
+    void start();
+    void start(int ms);
+    void stop();
+    bool isActive() const { return on_ != nullptr; }
+    // When it is due, on the clock it was started on.
+    qint64 dueNs() const { return dueNs_; }
+
+signals:
+    void timeout();
+
+private:
+    friend class Clock;
+    void arm(qint64 dueNs);
+    void fire();
+
+    int intervalMs_ = 0;
+    bool single_ = false;
+    Clock* on_ = nullptr; // the clock it is armed on, while active
+    qint64 dueNs_ = 0;
+    QTimer* real_ = nullptr; // made when the real clock first runs it
 };
 
 // The present date and time of the statistics, samples and dumps.

@@ -1,24 +1,15 @@
 #include "meter/panel.h"
 
-#include "meter/core/link.h"
-#include "meter/core/liveline.h"
-#include "meter/core/livestats.h"
-#include "meter/core/meter.h"
+#include "common/timer.h"
 #include "meter/core/protocol.h"
-#include "meter/core/recording.h"
-#include "meter/core/scratchfile.h"
 #include "meter/core/startup.h"
-#include "meter/filetransfer.h"
 #include "meter/pictures.h"
 #include "platform/dialogs.h"
 #include "platform/graph.h"
 #include "platform/grid.h"
 #include "platform/recordlistview.h"
-#include "platform/serialport.h"
-#include "platform/timer.h"
 #include "platform/toolbar.h"
 #include "platform/twips.h"
-#include "platform/waits.h"
 #include "platform/windows.h"
 
 #include <QApplication>
@@ -86,15 +77,27 @@ QPixmap statePicture(int which)
 
 } // namespace
 
-Panel::Panel(QWidget* parent) : QWidget(parent)
+Panel::Panel(MeterPort* port, QWidget* parent) : QWidget(parent)
 {
     current = this;
     setObjectName(QStringLiteral("Panel"));
+    if (!port) {
+        noLine_ = std::make_unique<Meter::NoLine>();
+        port = noLine_.get();
+    }
+    session_ = new Meter::Session(*port, this);
+    Timer1 = session_->Timer1;
+    Timer2 = session_->Timer2;
     build();
 }
 
 Panel::~Panel()
 {
+    // The live list's grids go before the list, the session before the line
+    // it may have been given here.
+    for (FlexGrid* g : GridN)
+        delete g;
+    delete session_;
     if (current == this) current = nullptr;
 }
 
@@ -122,26 +125,6 @@ void Panel::build()
     Twips::fixedWindow(this, QString::fromLatin1(Caption), 9375, 9780);
     setFont(Twips::font(QStringLiteral("MS Sans Serif"), 8.25));
 
-    COM = new SerialPort(this);
-    link_ = new Meter::Link(*COM, this);
-    connect(COM, &SerialPort::deviceLost, link_, &Meter::Link::portFailed);
-    Meter::LiveLine* live = &link_->live();
-    Timer1 = new Timer(200, this);
-    Timer2 = new Timer(1000, this);
-    connect(Timer1, &Timer::tick, this, &Panel::Timer1_Timer);
-    connect(Timer2, &Timer::tick, this, &Panel::Timer2_Timer);
-    connect(live, &Meter::LiveLine::reading, this, &Panel::liveReading);
-    connect(live, &Meter::LiveLine::lost, this, [this] { FileTransfer::ResetAndResync(*this); });
-    connect(live, &Meter::LiveLine::found, this, &Panel::liveFound);
-    // Work that switches the timers off talks to the meter or takes its
-    // time: no poll runs into it, and listening waits until it is done.
-    connect(Timer1, &Timer::enabledChanged, live, [live](bool on) {
-        if (on)
-            live->resume();
-        else
-            live->hold();
-    });
-
     buildToolbar();
     buildDisplay();
     buildBoards();
@@ -150,7 +133,8 @@ void Panel::build()
     buildPopups();
     buildKeys();
     buildLogger();
-
+    followSession();
+    // Both timers run from the window's creation; its load decides on.
     Timer1->setEnabled(true);
     Timer2->setEnabled(true);
 }
@@ -259,7 +243,7 @@ void Panel::buildLists()
 {
     static const int lefts[] = {5160, 6000, 8040};
     static const int widths[] = {855, 2055, 1215};
-    LiveList = new RecordListView(this);
+    LiveList = new RecordListView(this, &session_->liveList());
     GridN = LiveList->GridN;
     for (int i = 0; i < 3; ++i)
         GridN[size_t(i)]->setGeometry(Twips::rect(lefts[i], 1320, widths[i], 975));
@@ -267,7 +251,7 @@ void Panel::buildLists()
 
 RecordList& Panel::liveRecords()
 {
-    return LiveList->list();
+    return session_->liveList();
 }
 
 void Panel::buildGraphs()
@@ -384,32 +368,21 @@ bool Panel::Form_Load()
     if (start.OfflineModeFlag) {
         for (int n = 1; n <= Toolbar1->count(); ++n)
             if (Toolbar1->key(n) != u"Open") Toolbar1->button(n)->hide();
-        Timer1->setEnabled(false);
-        Timer2->setEnabled(false);
+        session_->goOffline();
         OfflineSSPL->show();
         OfflineSSPL->raise();
     } else {
-        if (!COM->open(start.PortNumber, QStringLiteral("38400,n,8,1"))) {
-            Timer1->setEnabled(false);
-            Timer2->setEnabled(false);
-            Platform::MsgBox(
-                this, QStringLiteral("No device found, try again!\r\n") + COM->openFailureText(),
-                Platform::Icon::Critical, QStringLiteral("Dorvi"));
-            Program::setEnding(true);
+        QString why;
+        if (!session_->open(start.PortNumber, &why)) {
+            Platform::MsgBox(this, QStringLiteral("No device found, try again!\r\n") + why,
+                             Platform::Icon::Critical, QStringLiteral("Dorvi"));
+            session_->end();
             emit unloaded();
             return false;
         }
         LblCOM->setText(QStringLiteral("COM%1").arg(start.PortNumber));
-        // Live statistics and recording start from nothing.
-        liveState().resetForLoad();
-        samplingState().PcSamplingTime = 1;
-        samplingState().DisplayStep = 1;
-        recordingState().Recording = false;
-        recordingState().RecordedLines = 0;
         showSaveKey();
         LiveList->loadTitlesAndWidths();
-        CutLiveList();
-        Timer1->setEnabled(true);
     }
     PicErase->hide();
     return true;
@@ -424,23 +397,21 @@ void Panel::paintEvent(QPaintEvent*)
 
 void Panel::closeEvent(QCloseEvent* event)
 {
+    if (recordingState().Stopping) {
+        // The final file is being written: the program ends once it is whole.
+        closeWhenWritten_ = true;
+        event->ignore();
+        return;
+    }
     if (!finishRecordingOnClose()) {
         event->ignore(); // the program goes on, the recording still waiting
         return;
     }
-    Program::setEnding(true);
-    Timer1->setEnabled(false);
-    Timer2->setEnabled(false);
+    session_->end();
     // The program ends: no list, graph or logger window stays behind.
     Windows::unloadAll();
     event->accept();
     emit unloaded();
-}
-
-void Panel::CutLiveList()
-{
-    dumpFailedNs_.reset();
-    liveRecords().cut();
 }
 
 void Panel::LblCOM_Click()
@@ -464,7 +435,9 @@ void Panel::CmdL_Click()
 
 void Panel::Btn_Click(int keyCode)
 {
-    link_->pressKey(keyCode);
+    const Meter::Outcome o = session_->pressKey(keyCode);
+    if (!o && keyCode >= 1 && keyCode <= 10)
+        tellFailed(QString::fromLatin1(Meter::Keys[keyCode - 1].caption), o);
 }
 
 void Panel::SSOpt_Click(int index)

@@ -2,7 +2,7 @@
 // The main window, laid out like the meter's front panel.
 
 #include "common/mainwindow.h"
-#include "meter/core/recording.h"
+#include "meter/core/session.h"
 #include "platform/commondialog.h"
 #include "platform/threed.h"
 
@@ -14,9 +14,7 @@
 
 class FlexGrid;
 class Graph;
-namespace Meter {
-class Link;
-}
+class MeterPort;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -25,15 +23,18 @@ class QPushButton;
 class QRadioButton;
 class RecordList;
 class RecordListView;
-class SerialPort;
 class Timer;
 class Toolbar;
 
+// The main window, the live session's view: it shows what the session tells
+// and hands it the clicks, keys and choices.
 class Panel : public QWidget, public MainWindow
 {
     Q_OBJECT
 public:
-    explicit Panel(QWidget* parent = nullptr);
+    // The line to the meter is the program's; without one the window has
+    // no meter to open (offline only).
+    explicit Panel(MeterPort* port = nullptr, QWidget* parent = nullptr);
     ~Panel() override;
 
     // The one main window, while it exists.
@@ -100,12 +101,16 @@ public:
     QPushButton* CmdL;
 
     CommonDialog Cmd;
+    // The session's two timers: the live reading and the statistics.
     Timer* Timer1;
     Timer* Timer2;
 
+    Meter::Session& session() { return *session_; }
+    Meter::Link& link() { return session_->link(); }
+
     // Event procedures.
-    void Timer1_Timer();
-    void Timer2_Timer();
+    void Timer1_Timer() { session_->Timer1_Timer(); }
+    void Timer2_Timer() { session_->Timer2_Timer(); }
     void LblCOM_Click();
     void CmdL_Click();
     void Btn_Click(int keyCode);
@@ -134,36 +139,24 @@ public:
     void RtcCommand();
     // Ends the running recording and writes its final file (the user's stop).
     void StopRecording();
-    bool isRecording() const;
+    bool isRecording() const { return session_->isRecording(); }
 
     // Switches both timers; offline they stay off whatever is asked.
-    void setTimersEnabled(bool on);
+    void setTimersEnabled(bool on) { session_->setTimersEnabled(on); }
 
     // 1: record ("By PC Sampling Rate"), 2: save the list ("Saving List Data").
     int SaveMode = 1;
 
     // Display of the decoded reading.
     void RefreshDisplay();
-    // The link to the meter, the one owner of its port.
-    Meter::Link& link() { return *link_; }
-    void liveReading(const QByteArray& frame);
-    // The meter was lost: "No COM", no statistics, the live list, level graph
-    // and histograms cleared.
-    void showMeterLost();
-    // Frames can be read again after the resynchronisation.
-    void liveFound();
-    // Cut the live list back to its title row.
-    void CutLiveList();
-    // The resynchronisation's end of a running recording.
-    void endRecordingOnLoss();
 
     // What the record lists and graphs reach of it.
     QObject* object() override { return this; }
     QPoint dockPlace(const QSize& size) const override;
     QString caption() const override { return windowTitle(); }
     void setCaption(const QString& text) override { setWindowTitle(text); }
-    Timers pauseTimers() override;
-    void resumeTimers(Timers was) override;
+    Timers pauseTimers() override { return session_->pauseTimers(); }
+    void resumeTimers(Timers was) override { session_->resumeTimers(was); }
 
 signals:
     // Panel was unloaded: the program ends.
@@ -183,36 +176,33 @@ private:
     void buildPopups();
     void buildKeys();
     void buildLogger();
+    void followSession();
 
-    void settingCommand(char letter);
+    // What the session tells.
+    void showCounted(bool newMax);
+    void showSample(double level, bool listed);
+    void showRecordedLine(bool recording);
+    void showMeterLost();
+    void showMeterFound();
+    void showWorking(const QString& caption);
+    void tell(const QString& text, Meter::Severity severity);
+    // A command that did not go out, told once with its reason.
+    void tellFailed(const QString& command, const Meter::Outcome& outcome);
+
+    void settingCommand(char letter, const QString& key);
     void meterSamplingBranch();
-    void storeSamplingAnswer(int& value, int upper, const QString& prompt, const QString& title);
-    void takeSample(double level, const QString& now);
-    void appendLiveRow(const QString& sampleTime, const QString& dB);
-    bool listFull() const;
-    void dumpLiveList();
-
-    // Who ends a recording decides how its end is told: the user's stop and
-    // the stop at the record limit only when something went wrong or a
-    // retry wrote the file, the lost meter always, the closing never (it
-    // asks instead). The first stop ends the sampling; until a stop writes
-    // the final file the recording waits, whole. Returns why it could not.
-    enum class StopBy { User, Limit, LostMeter, Closing };
-    QString stopRecording(StopBy by);
     void showSaveKey();
     void startRecording();
-    void recordSample(const QString& sampleTime, const QString& dB);
     // True when Panel may close: the recording is in its file, or the user
     // gives up what could not be written.
     bool finishRecordingOnClose();
     void saveLiveList();
     bool refusedTarget(const QString& path);
 
-    SerialPort* COM;
-    Meter::Link* link_;
-
-    Recorder recorder_;
-    bool listSaving_ = false;
-    // When the latest dump of the full list failed; none while dumps succeed.
-    std::optional<qint64> dumpFailedNs_;
+    std::unique_ptr<MeterPort> noLine_;
+    Meter::Session* session_;
+    QString captionBeforeWork_;
+    // Closed while the recording's final file was written: the program ends
+    // once it is whole.
+    bool closeWhenWritten_ = false;
 };

@@ -4,13 +4,10 @@
 
 #include "meter/panel.h"
 
-#include "meter/core/link.h"
+#include "common/timer.h"
 #include "meter/core/logger.h"
-#include "meter/core/meter.h"
-#include "meter/core/protocol.h"
 #include "meter/setup.h"
 #include "platform/dialogs.h"
-#include "platform/timer.h"
 #include "platform/windows.h"
 #include "records/memory.h"
 
@@ -77,11 +74,18 @@ void Panel::buildLogger()
 void Panel::MemoryCommand()
 {
     LoggerState& logger = loggerState();
-    if (Meter::state().RunFlag || !PicErase->isHidden() || logger.MemoryFormOpen) return;
-    if (!link_->ready()) return;
+    if (session_->meter().RunFlag || !PicErase->isHidden() || logger.MemoryFormOpen) return;
+    QPointer<Panel> self(this);
+    auto gone = [self] { return !self; };
+    if (const QString why = session_->awaitLine(gone); !why.isEmpty()) {
+        if (self) tellFailed(QStringLiteral("Data Logger"), {Meter::End::Failed, why});
+        return;
+    }
+    // Asked again after the wait: a click meanwhile may have opened either.
+    if (session_->meter().RunFlag || !PicErase->isHidden() || logger.MemoryFormOpen) return;
     logger.MemoryFormOpen = true;
     TimersPaused paused(this);
-    Meter::DirectoryRead read(*link_, [self = QPointer<Panel>(this)] { return !self; });
+    Meter::DirectoryRead read(link(), gone);
     if (!read.ask()) return;
     auto failed = [&] {
         // Nothing half read is shown as the meter's directory.
@@ -107,14 +111,18 @@ void Panel::MemoryCommand()
 
 void Panel::EraseCommand()
 {
-    if (!link_->ready()) return;
     QPointer<Panel> self(this);
+    auto gone = [self] { return !self; };
+    if (const QString why = session_->awaitLine(gone); !why.isEmpty()) {
+        if (self) tellFailed(QStringLiteral("Erase Memory"), {Meter::End::Failed, why});
+        return;
+    }
     LoggerState& logger = loggerState();
     if (logger.MemoryFormOpen) Windows::unload<Memory>();
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);
 
-    Meter::DirectoryRead read(*link_, [&self] { return !self; });
+    Meter::DirectoryRead read(link(), gone);
     if (!read.ask()) return;
     ComboErase->clear();
     ComboErase->addItem(QStringLiteral("Exit"));
@@ -165,19 +173,32 @@ void Panel::ComboErase_Click(int index)
         if (!ok || s < 1 || s > 255) return;
         set = loggerState().SetAddress[size_t(s - 1)];
     }
-    if (!link_->ready()) return;
     QPointer<Panel> self(this);
-    Timer1->setEnabled(false);
-    Timer2->setEnabled(false);
-    link_->erase(set, [&self] { return !self; });
+    auto gone = [&self] { return !self; };
+    Meter::Outcome o{Meter::End::Failed, session_->awaitLine(gone)};
     if (!self) return;
+    if (o.reason.isEmpty()) {
+        Timer1->setEnabled(false);
+        Timer2->setEnabled(false);
+        o = link().erase(set, gone);
+        if (!self) return;
+    }
+    if (!o) {
+        // Nothing was erased: the pop-up stays, its sets offered, the timers off.
+        tellFailed(QStringLiteral("Erase Memory"), o);
+        return;
+    }
     setTimersEnabled(true);
     PicErase->hide();
 }
 
 void Panel::RtcCommand()
 {
-    if (!link_->ready()) return;
+    QPointer<Panel> self(this);
+    if (const QString why = session_->awaitLine([self] { return !self; }); !why.isEmpty()) {
+        if (self) tellFailed(QStringLiteral("Real Time Clock"), {Meter::End::Failed, why});
+        return;
+    }
     QPointer<Setup> setup(Windows::get<Setup>());
     setup->exec();
     if (setup) Windows::unload<Setup>();

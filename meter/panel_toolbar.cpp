@@ -4,41 +4,14 @@
 #include "meter/panel.h"
 
 #include "common/clock.h"
-#include "meter/core/link.h"
+#include "common/timer.h"
 #include "meter/core/livestats.h"
-#include "meter/core/meter.h"
 #include "meter/core/protocol.h"
-#include "meter/core/startup.h"
 #include "meter/samplingchoice.h"
 #include "platform/dialogs.h"
-#include "platform/graph.h"
-#include "platform/timer.h"
 
 #include <QPointer>
 #include <cmath>
-
-void Panel::setTimersEnabled(bool on)
-{
-    // Offline, both timers stay off for the whole run.
-    if (on && startupState().OfflineModeFlag) return;
-    Timer1->setEnabled(on);
-    Timer2->setEnabled(on);
-}
-
-MainWindow::Timers Panel::pauseTimers()
-{
-    const Timers was{Timer1->enabled(), Timer2->enabled()};
-    Timer1->setEnabled(false);
-    Timer2->setEnabled(false);
-    return was;
-}
-
-void Panel::resumeTimers(Timers was)
-{
-    if (Program::ending()) return;
-    Timer1->setEnabled(was.first && !startupState().OfflineModeFlag);
-    Timer2->setEnabled(was.second && !startupState().OfflineModeFlag);
-}
 
 void Panel::Toolbar1_ButtonClick(const QString& key)
 {
@@ -50,13 +23,13 @@ void Panel::Toolbar1_ButtonClick(const QString& key)
     else if (key == QLatin1String("Sampling"))
         SamplingCommand();
     else if (key == QLatin1String("AC"))
-        settingCommand(Meter::CmdFreqWeighting);
+        settingCommand(Meter::CmdFreqWeighting, key);
     else if (key == QLatin1String("FSI"))
-        settingCommand(Meter::CmdTimeWeighting);
+        settingCommand(Meter::CmdTimeWeighting, key);
     else if (key == QLatin1String("Up"))
-        settingCommand(Meter::CmdRangeUp);
+        settingCommand(Meter::CmdRangeUp, key);
     else if (key == QLatin1String("Down"))
-        settingCommand(Meter::CmdRangeDown);
+        settingCommand(Meter::CmdRangeDown, key);
     else if (key == QLatin1String("RTC"))
         RtcCommand();
     else if (key == QLatin1String("Memory"))
@@ -67,32 +40,18 @@ void Panel::Toolbar1_ButtonClick(const QString& key)
         Refresh();
 }
 
-void Panel::settingCommand(char letter)
+void Panel::settingCommand(char letter, const QString& key)
 {
-    if (!link_->portOpen()) return;
-    // While a key waits for its handshake the setting follows the key.
-    if (link_->keyWaiting()) {
-        link_->setting(letter);
-        return;
-    }
-    if (link_->busy()) return;
+    // Offline there is no meter to tell of.
+    if (session_->offline()) return;
     QPointer<Panel> self(this);
-    Timer1->setEnabled(false);
-    Timer2->setEnabled(false);
-    link_->setting(letter, [&self] { return !self; });
-    if (self) setTimersEnabled(true);
+    const Meter::Outcome o = session_->setting(letter, [&self] { return !self; });
+    if (self) tellFailed(key, o);
 }
 
 void Panel::Refresh()
 {
-    LiveState& s = liveState();
-    s.resetForRefresh();
-    CutLiveList();
-    CWLeq->ClearData();
-    CWSEL->ClearData();
-    CWG->ClearData();
-    CWInt->ClearData();
-    CWDec->ClearData();
+    session_->Refresh();
 }
 
 namespace {
@@ -118,51 +77,53 @@ void Panel::SamplingCommand()
     SamplingChoice choice(this);
     // Only "OK" ends the window; anything else ends it because the program ends.
     if (choice.exec() != QDialog::Accepted || !self || Program::ending()) return;
-    SamplingState& s = samplingState();
-    if (s.SamplingByPc)
-        storeSamplingAnswer(
-            s.PcSamplingTime, 86400,
-            QStringLiteral("Enter the SAMPLING TIME in seconds\r\n(1 <= t <= 86400 ) "),
-            QStringLiteral("Input Sampling Time"));
-    else if (s.SamplingByLoggerInterval)
-        storeSamplingAnswer(
-            s.DisplayStep, 255,
-            QStringLiteral("Enter the INTERVAL TIME in seconds\r\n(1 <= t <= 255 ) "),
-            QStringLiteral("Input Interval Time"));
-    else
+    const SamplingState& s = samplingState();
+    // The timers keep running while a PC or interval prompt is open.
+    if (s.SamplingByPc) {
+        const std::optional<int> n = wholeAnswer(
+            Platform::InputBox(
+                this, QStringLiteral("Enter the SAMPLING TIME in seconds\r\n(1 <= t <= 86400 ) "),
+                QStringLiteral("Input Sampling Time"), QString::number(s.PcSamplingTime)),
+            86400);
+        if (self && n) session_->setPcSamplingTime(*n);
+    } else if (s.SamplingByLoggerInterval) {
+        const std::optional<int> n = wholeAnswer(
+            Platform::InputBox(
+                this, QStringLiteral("Enter the INTERVAL TIME in seconds\r\n(1 <= t <= 255 ) "),
+                QStringLiteral("Input Interval Time"), QString::number(s.DisplayStep)),
+            255);
+        if (self && n) session_->setDisplayStep(*n);
+    } else {
         meterSamplingBranch();
-}
-
-void Panel::storeSamplingAnswer(int& value, int upper, const QString& prompt, const QString& title)
-{
-    // The timers keep running while the prompt is open.
-    QPointer<Panel> self(this);
-    const std::optional<int> n =
-        wholeAnswer(Platform::InputBox(this, prompt, title, QString::number(value)), upper);
-    if (!self || !n) return;
-    value = *n;
-    liveState().SampleTick = 0;
-    setTimersEnabled(true);
+    }
 }
 
 void Panel::meterSamplingBranch()
 {
-    if (!link_->ready()) return;
     QPointer<Panel> self(this);
-    SamplingState& s = samplingState();
+    auto gone = [&self] { return !self; };
+    if (const QString why = session_->awaitLine(gone); !why.isEmpty()) {
+        if (self) tellFailed(QStringLiteral("Sampling Rate"), {Meter::End::Failed, why});
+        return;
+    }
+    const SamplingState& s = samplingState();
     Timer1->setEnabled(false);
     Timer2->setEnabled(false);
-    // A reply cut short keeps the last known time as the default.
-    int seconds = 0;
-    if (link_->readSamplingTime(seconds, [&self] { return !self; })) s.MeterSamplingTime = seconds;
+    // A reply cut short keeps the last known time as the default, and says so.
+    const Meter::Outcome read = session_->readMeterSamplingTime(gone);
+    if (!self) return;
+    if (!read && read.end != Meter::End::Interrupted)
+        Platform::MsgBox(
+            this,
+            QStringLiteral("The meter's sampling time could not be read.\r\n%1").arg(read.reason),
+            Platform::Icon::Warning, QStringLiteral("Dorvi"));
     if (!self) return;
     const QString answer = Platform::InputBox(
         this, QStringLiteral("Enter the SAMPLING TIME in seconds\r\n(1 <= t <= 255 ) "),
         QStringLiteral("Input Sampling Time"),
         s.MeterSamplingTime ? QString::number(*s.MeterSamplingTime) : QString());
     if (!self) return;
-    if (const std::optional<int> n = wholeAnswer(answer, 255)) {
-        if (link_->setSamplingTime(*n)) s.MeterSamplingTime = *n;
-    }
-    setTimersEnabled(true);
+    if (const std::optional<int> n = wholeAnswer(answer, 255))
+        tellFailed(QStringLiteral("Sampling Rate"), session_->setMeterSamplingTime(*n));
+    if (self) setTimersEnabled(true);
 }

@@ -1,10 +1,10 @@
 #include "meter/setup.h"
 
-#include "meter/core/link.h"
-#include "meter/core/livestats.h"
+#include "common/timer.h"
 #include "meter/core/meterclock.h"
+#include "meter/core/session.h"
 #include "meter/panel.h"
-#include "platform/timer.h"
+#include "platform/dialogs.h"
 #include "platform/twips.h"
 
 #include <QDateTime>
@@ -89,12 +89,9 @@ QString Setup::noAnswerText()
 
 void Setup::pausePanel()
 {
-    // From the first read or set on, Panel's live ticks keep away from the
-    // port until this window unloads.
-    if (Panel* panel = Panel::instance()) {
-        panel->Timer1->setEnabled(false);
-        panel->Timer2->setEnabled(false);
-    }
+    // From the first read or set on, the live ticks keep away from the port
+    // until this window unloads.
+    if (Meter::Session* session = Meter::Session::instance()) session->pauseTimers();
 }
 
 void Setup::Timer1_Timer()
@@ -109,7 +106,8 @@ void Setup::Timer1_Timer()
     auto closed = [&self] { return !self || self->unloaded_ || Program::ending(); };
 
     if (MeterTimeShown) {
-        Meter::Link* link = Meter::Link::instance();
+        Meter::Session* session = Meter::Session::instance();
+        Meter::Link* link = session ? &session->link() : nullptr;
         if (link && link->ready()) {
             pausePanel();
             Meter::ClockBytes clock{};
@@ -120,9 +118,13 @@ void Setup::Timer1_Timer()
             fit(LblMeterTime, read ? Meter::ClockCaption(clock) : noAnswerText(), MeterCentre);
             if (setPending_) {
                 setPending_ = false;
-                setMeterClock();
+                setMeterClock(true);
                 if (closed()) return;
             }
+        } else if (!link || !link->portOpen()) {
+            // No line to ask: the meter cannot answer. (A line held by
+            // another exchange is asked at a later tick.)
+            fit(LblMeterTime, noAnswerText(), MeterCentre);
         }
     } else {
         fit(LblMeterTime, QStringLiteral("Meter Time"), MeterCentre);
@@ -140,19 +142,31 @@ void Setup::CmdSetTime_Click()
         setPending_ = true;
         return;
     }
-    setMeterClock();
+    setMeterClock(false);
 }
 
-void Setup::setMeterClock()
+void Setup::setMeterClock(bool fromTick)
 {
-    Meter::Link* link = Meter::Link::instance();
-    if (!link || !link->ready() || unloaded_) return;
+    Meter::Session* session = Meter::Session::instance();
+    if (!session || unloaded_) return;
     QPointer<Setup> self(this);
-    pausePanel();
-    Timer1->setEnabled(false);
-    link->setClock(Now(), [&self] { return !self || self->unloaded_; });
-    if (!self || unloaded_) return;
-    Timer1->setEnabled(true);
+    auto closed = [&self] { return !self || self->unloaded_ || Program::ending(); };
+    Meter::Outcome o{Meter::End::Failed, session->awaitLine(closed)};
+    if (closed()) return;
+    if (o.reason.isEmpty()) {
+        pausePanel();
+        Timer1->setEnabled(false);
+        o = session->link().setClock(Now(), closed);
+        if (closed()) return;
+        Timer1->setEnabled(true);
+    }
+    if (o) return;
+    const QString text = QStringLiteral("The meter's clock was not set.\r\n%1").arg(o.reason);
+    // A tick's set is told without holding the tick.
+    if (fromTick)
+        Platform::Notify(this, text, Platform::Icon::Warning, QStringLiteral("Dorvi"));
+    else
+        Platform::MsgBox(this, text, Platform::Icon::Warning, QStringLiteral("Dorvi"));
 }
 
 void Setup::CmdExit_Click()
@@ -171,6 +185,6 @@ void Setup::Form_Unload()
     if (unloaded_) return;
     unloaded_ = true;
     Timer1->setEnabled(false);
-    if (Panel* panel = Panel::instance(); panel && !Program::ending())
-        panel->setTimersEnabled(true);
+    if (Meter::Session* session = Meter::Session::instance(); session && !Program::ending())
+        session->setTimersEnabled(true);
 }

@@ -44,7 +44,8 @@ protected:
 private:
     void Form_Unload();
     void pausePanel();
-    void setMeterClock();
+    // A set asked for inside a tick is told without holding the tick.
+    void setMeterClock(bool fromTick);
 
     bool tickRunning_ = false;
     bool reading_ = false;

@@ -79,8 +79,8 @@ void RecordListModel::reset()
     endResetModel();
 }
 
-RecordListView::RecordListView(QWidget* window)
-    : QObject(window), model_(new RecordListModel(&list_, this))
+RecordListView::RecordListView(QWidget* window, RecordList* list)
+    : QObject(window), list_(list ? list : &own_), model_(new RecordListModel(list_, this))
 {
     for (int i = 0; i < RecordList::Columns; ++i) {
         auto* g = new FlexGrid(model_, i, window);
@@ -102,7 +102,7 @@ void RecordListView::loadTitlesAndWidths()
         g->setText(QString::fromLatin1(titles[i]));
         g->setColWidthForText(0, QString::fromLatin1(templates[i]));
     }
-    list_.cut();
+    list_->cut();
 }
 
 void RecordListView::follow(int scrolled)

@@ -46,11 +46,11 @@ class RecordListView : public QObject
     Q_OBJECT
 public:
     // The grids are children of window, placed by the caller; the list is
-    // the view's own.
-    explicit RecordListView(QWidget* window);
+    // the view's own, or one that outlives the view.
+    explicit RecordListView(QWidget* window, RecordList* list = nullptr);
 
-    RecordList& list() { return list_; }
-    const RecordList& list() const { return list_; }
+    RecordList& list() { return *list_; }
+    const RecordList& list() const { return *list_; }
     RecordListModel* model() const { return model_; }
 
     std::array<FlexGrid*, RecordList::Columns> GridN{};
@@ -64,7 +64,8 @@ public:
     void follow(int scrolled);
 
 private:
-    RecordList list_;
+    RecordList own_;
+    RecordList* list_;
     RecordListModel* model_;
     bool following_ = false;
 };

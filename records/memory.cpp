@@ -3,9 +3,9 @@
 #include "common/clock.h"
 #include "common/mainwindow.h"
 #include "common/progress.h"
-#include "meter/core/link.h"
 #include "meter/core/livestats.h"
 #include "meter/core/meter.h"
+#include "meter/core/session.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/twips.h"
@@ -115,7 +115,8 @@ void Memory::GridSet_Click(int row)
 {
     // The title row names no set.
     if (row < 1 || row > records_.size() || downloading_ || closing_) return;
-    if (Meter::state().RunFlag) return;
+    const Meter::Session* session = Meter::Session::instance();
+    if (!session || session->meter().RunFlag) return;
     if (DataList* shown = Windows::find<DataList>(); shown && shown->saving()) return;
     download(row, records_[row - 1]);
 }
@@ -156,11 +157,19 @@ void listSet(int set, qint64 records, QByteArrayView dump)
 
 void Memory::download(int set, qint64 records)
 {
-    Meter::Link* link = Meter::Link::instance();
+    Meter::Session* session = Meter::Session::instance();
     MainWindow* window = MainWindow::instance();
-    if (!link || !window || !link->ready()) return;
+    if (!session || !window) return;
     QPointer<Memory> self(this);
     const MainWindowWatch main(window);
+    if (const QString why = session->awaitLine([&] { return !self || !main; }); !why.isEmpty()) {
+        if (self && main && !Program::ending())
+            Platform::MsgBox(this,
+                             QStringLiteral("%1\r\nSet %2 was not downloaded.").arg(why).arg(set),
+                             Platform::Icon::Warning, QStringLiteral("Dorvi"));
+        return;
+    }
+    Meter::Link* link = &session->link();
     downloading_ = true;
     TimersPaused paused(window);
     GridSet->setEnabled(false);

@@ -2,20 +2,19 @@
 
 #include "common/clock.h"
 #include "meter/core/liveline.h"
-#include "meter/core/meter.h"
 #include "meter/core/protocol.h"
 
 namespace Meter {
 
 namespace {
 
-Link* theLink = nullptr;
-
 // Between two rounds of the handshake, and between commands sent in a row.
 constexpr int HandshakeMs = 200;
 constexpr int SettleMs = 20;
 // The directory's head is read this long after asking.
 constexpr int DirectoryHeadMs = 100;
+// The rest of a reply is looked for this often.
+constexpr int DrainPollMs = 10;
 
 } // namespace
 
@@ -57,24 +56,17 @@ MeterPort* PortToken::port() const
 Link::Link(MeterPort& port, QObject* parent)
     : QObject(parent), port_(port), live_(std::make_unique<LiveLine>(*this, port))
 {
-    theLink = this;
     handshake_.setInterval(HandshakeMs);
     handshake_.setSingleShot(true);
-    connect(&handshake_, &QTimer::timeout, this, &Link::handshakeStep);
+    connect(&handshake_, &ClockTimer::timeout, this, &Link::handshakeStep);
     queue_.setInterval(SettleMs);
     queue_.setSingleShot(true);
-    connect(&queue_, &QTimer::timeout, this, &Link::sendQueued);
+    connect(&queue_, &ClockTimer::timeout, this, &Link::sendQueued);
+    drainPoll_.setInterval(DrainPollMs);
+    connect(&drainPoll_, &ClockTimer::timeout, this, &Link::drainStep);
 }
 
-Link::~Link()
-{
-    if (theLink == this) theLink = nullptr;
-}
-
-Link* Link::instance()
-{
-    return theLink;
-}
+Link::~Link() = default;
 
 bool Link::portOpen() const
 {
@@ -83,7 +75,7 @@ bool Link::portOpen() const
 
 PortToken Link::take()
 {
-    if (held_ || key_) return {};
+    if (held_ || key_ || draining_) return {};
     held_ = true;
     failedWhileHeld_ = false;
     ++taken_;
@@ -106,23 +98,97 @@ bool Link::write(const QByteArray& bytes)
     return port_.portOpen() && port_.output(bytes);
 }
 
+QString Link::notReady() const
+{
+    if (Program::ending()) return QStringLiteral("The program is closing.");
+    if (!port_.portOpen()) return QStringLiteral("The meter's port is not open.");
+    if (key_) return QStringLiteral("A meter key waits for the meter to answer.");
+    if (draining_)
+        return QStringLiteral("The meter is still sending the rest of an earlier reply.");
+    if (held_) return QStringLiteral("Another exchange with the meter is under way.");
+    return {};
+}
+
+Outcome Link::refused() const
+{
+    return {End::Failed, notReady()};
+}
+
+void Link::end()
+{
+    handshake_.stop();
+    queue_.stop();
+    queued_.clear();
+    key_ = 0;
+    if (draining_) endDrain();
+    live_->end();
+}
+
+// ---- The rest of a reply ----
+
+void Link::drain(std::unique_ptr<Gatherer> reply, qint64 elapsedMs, qint64 quietMs, qint64 limitMs)
+{
+    if (Program::ending() || !reply || reply->complete() || !port_.portOpen()) return;
+    drained_ = std::move(reply);
+    drainFromNs_ = Clock::current().elapsedNs() - elapsedMs * 1'000'000;
+    drainQuietMs_ = quietMs;
+    drainLimitMs_ = limitMs;
+    draining_ = true;
+    drainPoll_.start();
+}
+
+void Link::drainStep()
+{
+    if (!draining_) return;
+    const qint64 nowMs = (Clock::current().elapsedNs() - drainFromNs_) / 1'000'000;
+    if (Program::ending() || !port_.portOpen() || port_.lost()) return endDrain();
+    drained_->feedAt(port_.input(), nowMs);
+    if (drained_->complete() || nowMs - drained_->lastByteMs() > drainQuietMs_ ||
+        nowMs > drainLimitMs_)
+        endDrain();
+}
+
+void Link::endDrain()
+{
+    drainPoll_.stop();
+    drained_.reset();
+    draining_ = false;
+    // The live reading sees that the line was read meanwhile.
+    ++taken_;
+}
+
+bool Link::awaitDrain(const Gone& gone)
+{
+    auto stop = [&] { return Program::ending() || (gone && gone()); };
+    while (draining_) {
+        // The drain ends itself within its limit: this wait is bounded too.
+        if (!Clock::current().wait(qint64(DrainPollMs) * 1'000'000, QEventLoop::AllEvents, stop))
+            return false;
+    }
+    return !stop();
+}
+
 // ---- Keys ----
 
-bool Link::pressKey(int code)
+Outcome Link::pressKey(int code)
 {
     const QByteArray command = RemoteKeyCommand(code);
-    if (command.isEmpty() || key_ || held_ || !port_.portOpen() || Program::ending()) return false;
+    if (command.isEmpty()) return {End::Failed, QStringLiteral("There is no key %1.").arg(code)};
+    if (!notReady().isEmpty()) return refused();
     key_ = code;
     // What came before the first "A" answers nothing.
     live_->takeBytes();
     live_->hear(true);
     heard_.clear();
     if (!write(QByteArray(1, CmdHandshake))) {
+        const QString why = port_.errorString();
         endKey();
-        return false;
+        return {End::Failed,
+                QStringLiteral("The meter's port did not take the command: %1.")
+                    .arg(why.isEmpty() ? QStringLiteral("the line took no byte") : why)};
     }
     handshake_.start();
-    return true;
+    return {};
 }
 
 void Link::handshakeStep()
@@ -135,7 +201,11 @@ void Link::handshakeStep()
     case Handshake::Answered: {
         const int code = key_;
         endKey();
-        if (write(RemoteKeyCommand(code))) emit keySent(code);
+        if (write(RemoteKeyCommand(code)))
+            emit keySent(code);
+        else
+            tellWriteFailure(QStringLiteral("The key \"%1\" was not sent")
+                                 .arg(QString::fromLatin1(Keys[code - 1].caption)));
         // Settings asked for meanwhile follow the key.
         if (!queued_.isEmpty()) queue_.start();
         return;
@@ -146,8 +216,20 @@ void Link::handshakeStep()
     case Handshake::TooFew:
         break; // the rest of an answer may still come with the next round
     }
-    if (!write(QByteArray(1, CmdHandshake))) return endKey();
+    if (!write(QByteArray(1, CmdHandshake))) {
+        const int code = key_;
+        endKey();
+        return tellWriteFailure(QStringLiteral("The key \"%1\" was not sent")
+                                    .arg(QString::fromLatin1(Keys[code - 1].caption)));
+    }
     handshake_.start();
+}
+
+void Link::tellWriteFailure(const QString& what)
+{
+    QString why = port_.portOpen() ? port_.errorString() : QStringLiteral("the port is closed");
+    if (why.isEmpty()) why = QStringLiteral("the line took no byte");
+    emit commandFailed(QStringLiteral("%1: the meter's port did not take it (%2).").arg(what, why));
 }
 
 void Link::endKey()
@@ -163,17 +245,15 @@ void Link::endKey()
 void Link::sendQueued()
 {
     if (queued_.isEmpty() || key_) return;
-    if (held_) return queue_.start(); // after the exchange that has the port
-    write(queued_.takeFirst());
+    if (busy()) return queue_.start(); // after the exchange that has the port
+    const QByteArray letter = queued_.takeFirst();
+    if (!write(letter))
+        tellWriteFailure(
+            QStringLiteral("The setting \"%1\" was not sent").arg(QString::fromLatin1(letter)));
     if (!queued_.isEmpty()) queue_.start();
 }
 
 // ---- Commands ----
-
-Outcome Link::refused()
-{
-    return {End::Failed, QStringLiteral("Another exchange with the meter is under way.")};
-}
 
 Outcome Link::oneWay(const QByteArray& command, qint64 ms, const Gone& gone)
 {
@@ -189,7 +269,7 @@ Outcome Link::oneWay(const QByteArray& command, qint64 ms, const Gone& gone)
 
 Outcome Link::setting(char letter, const Gone& gone)
 {
-    if (key_) {
+    if (key_ && port_.portOpen()) {
         queued_.append(QByteArray(1, letter));
         return {};
     }
@@ -220,17 +300,20 @@ Outcome Link::readSamplingTime(int& seconds, const Gone& gone)
 {
     PortToken token = take();
     if (!token) return refused();
-    ReplyReader reply(2);
-    reply.expectFramesLike(Meter::state().Frame);
-    Exchange ask(token, reply);
+    auto reply = std::make_unique<ReplyReader>(2);
+    reply->expectFramesLike(liveFrame_);
+    Exchange ask(token, *reply);
     ask.interrupted = gone;
     if (!ask.send(QByteArray(1, CmdReadSampling))) return {End::Failed, ask.failure()};
-    if (!ask.wait(SettleMs)) return {End::Interrupted, {}};
+    if (!ask.wait(SettleMs)) {
+        drain(std::move(reply), ask.elapsedMs(), QuietGapMs, ReplyTimeLimitMs(2, QuietGapMs));
+        return {End::Interrupted, {}};
+    }
     ask.read();
-    reply.settle();
-    if (!reply.complete())
+    reply->settle();
+    if (!reply->complete())
         return {End::Limit, QStringLiteral("The meter did not tell its sampling time.")};
-    seconds = quint8(reply.reply()[0]) * 256 + quint8(reply.reply()[1]);
+    seconds = quint8(reply->reply()[0]) * 256 + quint8(reply->reply()[1]);
     return {};
 }
 
@@ -239,15 +322,19 @@ Outcome Link::readClock(ClockBytes& clock, const Gone& gone)
     PortToken token = take();
     if (!token) return refused();
     for (int i = 0; i < ClockTries; ++i) {
-        ReplyReader reply(ClockBytes().size());
-        reply.expectFramesLike(Meter::state().Frame);
-        Exchange exchange(token, reply);
+        auto reply = std::make_unique<ReplyReader>(ClockBytes().size());
+        reply->expectFramesLike(liveFrame_);
+        Exchange exchange(token, *reply);
         exchange.interrupted = gone;
         if (!exchange.send(QByteArray(1, CmdReadClock))) return {End::Failed, exchange.failure()};
-        if (!exchange.wait(SettleMs)) return {End::Interrupted, {}};
+        if (!exchange.wait(SettleMs)) {
+            drain(std::move(reply), exchange.elapsedMs(), QuietGapMs,
+                  ReplyTimeLimitMs(ClockBytes().size(), QuietGapMs));
+            return {End::Interrupted, {}};
+        }
         if (exchange.portFailed()) return {End::Failed, exchange.failure()};
         exchange.read();
-        if (const std::optional<ClockBytes> c = ClockReply(reply)) {
+        if (const std::optional<ClockBytes> c = ClockReply(*reply)) {
             clock = *c;
             return {};
         }
@@ -261,22 +348,24 @@ Outcome Link::dump(quint16 address, qint64 records, QByteArray& dump,
     PortToken token = take();
     if (!token) return refused();
     const qint64 expected = DumpLength(records);
-    ReplyReader reader(expected);
-    reader.reserve(expected);
-    reader.expectFramesLike(Meter::state().Frame);
-    Exchange exchange(token, reader);
+    auto reader = std::make_unique<ReplyReader>(expected);
+    reader->reserve(expected);
+    reader->expectFramesLike(liveFrame_);
+    Exchange exchange(token, *reader);
     exchange.interrupted = gone;
     exchange.progress = progress;
     if (!exchange.send(DumpCommand(address))) return {End::Failed, exchange.failure()};
-    const End end =
-        exchange.gather({10, DumpQuietMs, ReplyTimeLimitMs(expected, DumpQuietMs), 0, Events::All});
+    const qint64 limitMs = ReplyTimeLimitMs(expected, DumpQuietMs);
+    const End end = exchange.gather({10, DumpQuietMs, limitMs, 0, Events::All});
     switch (end) {
     case End::Whole:
-        dump = reader.reply().toByteArray();
+        dump = reader->reply().toByteArray();
         return {};
     case End::Failed:
         return {end, exchange.failure()};
     case End::Interrupted:
+        // The meter sends the whole dump whoever waits for it.
+        drain(std::move(reader), exchange.elapsedMs(), DumpQuietMs, limitMs);
         return {end, {}};
     default:
         return {end, QStringLiteral("The meter stopped answering.")};
@@ -285,18 +374,35 @@ Outcome Link::dump(quint16 address, qint64 records, QByteArray& dump,
 
 // ---- The directory ----
 
-DirectoryRead::DirectoryRead(Link& link, Link::Gone gone) : link_(link)
+DirectoryRead::DirectoryRead(Link& link, Link::Gone gone)
+    : link_(link), reader_(std::make_unique<DirectoryReader>())
 {
-    reader_.expectFramesLike(Meter::state().Frame);
+    reader_->expectFramesLike(link_.liveFrame_);
     token_ = link_.take();
-    exchange_.emplace(token_, reader_);
+    exchange_.emplace(token_, *reader_);
     exchange_->interrupted = std::move(gone);
+}
+
+DirectoryRead::~DirectoryRead()
+{
+    // Asked and left before the reply was read to its end: the meter still
+    // sends the rest.
+    const bool cut =
+        asked_ && !finished_ && token_ && !reader_->complete() && !exchange_->portFailed();
+    const qint64 elapsed = exchange_->elapsedMs();
+    const qint64 bytes = reader_->expected() >= 0 ? reader_->expected() : DirectoryLength(256);
+    exchange_.reset();
+    token_.release();
+    if (cut)
+        link_.drain(std::move(reader_), elapsed, DirectoryQuietMs,
+                    ReplyTimeLimitMs(bytes, DirectoryQuietMs));
 }
 
 bool DirectoryRead::ask()
 {
     if (!token_) return false;
     if (!exchange_->send(QByteArray(1, CmdDirectory))) return true; // told by failure()
+    asked_ = true;
     if (!exchange_->wait(DirectoryHeadMs)) return false;
     exchange_->read();
     return true;
@@ -304,21 +410,22 @@ bool DirectoryRead::ask()
 
 bool DirectoryRead::nothingCame() const
 {
-    return reader_.size() == 0 && reader_.lastByteMs() == 0 && !exchange_->portFailed();
+    return reader_->size() == 0 && reader_->lastByteMs() == 0 && !exchange_->portFailed();
 }
 
 bool DirectoryRead::headIn()
 {
-    if (!reader_.startKnown() && reader_.lastByteMs() > 0) finish();
-    return reader_.headIn() && !exchange_->portFailed();
+    if (!reader_->startKnown() && reader_->lastByteMs() > 0) finish();
+    return reader_->headIn() && !exchange_->portFailed();
 }
 
 bool DirectoryRead::finish()
 {
-    end_ = reader_.complete()
+    finished_ = true;
+    end_ = reader_->complete()
                ? End::Whole
                : exchange_->gather({2, DirectoryQuietMs,
-                                    ReplyTimeLimitMs(reader_.expected(), DirectoryQuietMs), 0,
+                                    ReplyTimeLimitMs(reader_->expected(), DirectoryQuietMs), 0,
                                     Events::None});
     return end_ == End::Whole;
 }
@@ -326,15 +433,15 @@ bool DirectoryRead::finish()
 QString DirectoryRead::failure() const
 {
     if (exchange_->portFailed() || end_ == End::Failed) return exchange_->failure();
-    if (!reader_.headIn())
+    if (!reader_->headIn())
         return QStringLiteral("The meter answered with %1 bytes where the list of its sets "
                               "has at least %2.")
-            .arg(reader_.size())
+            .arg(reader_->size())
             .arg(DirectoryHead);
     return QStringLiteral("The meter stopped answering after %1 of the %2 bytes of the list of "
                           "its sets.")
-        .arg(std::min(reader_.size(), reader_.expected()))
-        .arg(reader_.expected());
+        .arg(std::min(reader_->size(), reader_->expected()))
+        .arg(reader_->expected());
 }
 
 } // namespace Meter

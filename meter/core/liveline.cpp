@@ -10,10 +10,9 @@ namespace Meter {
 LiveLine::LiveLine(Link& link, MeterPort& port) : link_(link), port_(port)
 {
     poll_.setInterval(PollMs);
-    poll_.setTimerType(Qt::PreciseTimer);
-    connect(&poll_, &QTimer::timeout, this, &LiveLine::onPoll);
+    connect(&poll_, &ClockTimer::timeout, this, &LiveLine::onPoll);
     listen_.setInterval(ListenMs);
-    connect(&listen_, &QTimer::timeout, this, &LiveLine::onListen);
+    connect(&listen_, &ClockTimer::timeout, this, &LiveLine::onListen);
 }
 
 void LiveLine::takeBytes()
@@ -54,9 +53,16 @@ void LiveLine::tick()
     // still tell where frames start.
     takeBytes();
     frames_.startReading();
-    polls_ = 0;
-    pollNs_ = Clock::current().elapsedNs();
+    attemptNs_ = Clock::current().elapsedNs();
+    pollNs_ = attemptNs_;
     poll_.start();
+}
+
+void LiveLine::end()
+{
+    stopAttempt();
+    listen_.stop();
+    listening_ = false;
 }
 
 void LiveLine::stopAttempt()
@@ -69,15 +75,17 @@ void LiveLine::onPoll()
 {
     if (link_.busy() || Program::ending() || !port_.portOpen()) return stopAttempt();
     takeBytes();
-    ++polls_;
     pollNs_ = Clock::current().elapsedNs();
+    const bool spent = *pollNs_ - attemptNs_ >= BudgetNs;
     if (const auto frame = frames_.latest()) {
         stopAttempt();
         emit reading(*frame);
-    } else if (port_.lost() || (polls_ >= PollBudget && !link_.keyWaiting())) {
-        listen();
+    } else if (port_.lost() || (spent && !link_.keyWaiting())) {
+        // A meter may hold its frames while a key waits for its answer.
+        // Who hears of the loss sets the listening going (listen()).
+        stopAttempt();
         emit lost();
-    } else if (polls_ >= PollBudget) {
+    } else if (spent) {
         stopAttempt();
     }
 }

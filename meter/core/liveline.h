@@ -1,12 +1,13 @@
 #pragma once
-// The meter's live frames as they come, unasked. Each tick of Panel.Timer1
-// starts an attempt: what waits on the line goes into the frame reader, and
-// then the line is polled every 10 ms, at most 100 times, until a frame
-// ends. The polls run on a timer of their own, never in a nested event
-// loop, so clicks, keys and dialogs go on between them and none of them can
-// hold a poll. An attempt that spends its budget without a reading (silence,
-// noise, or frames whose start cannot be told) loses the meter; the line is
-// then listened to, sending nothing, until frames can be read again.
+// The meter's live frames as they come, unasked. Each live tick starts an
+// attempt: what waits on the line goes into the frame reader, and then the
+// line is polled every 10 ms until a frame ends, for one second of the
+// program's clock at most, however late a busy machine runs the polls. The
+// polls run on a timer of their own, never in a nested event loop, so
+// clicks, keys and dialogs go on between them and none of them can hold a
+// poll. An attempt that spends its second without a reading (silence, noise,
+// or frames whose start cannot be told) loses the meter; the line is then
+// listened to, sending nothing, until frames can be read again.
 //
 // While an exchange holds the port no byte is taken from it; an attempt
 // then ends without a word, and where frames start is found anew. While a
@@ -17,8 +18,9 @@
 #include "common/meterport.h"
 #include "meter/core/framereader.h"
 
+#include "common/clock.h"
+
 #include <QObject>
-#include <QTimer>
 #include <optional>
 
 namespace Meter {
@@ -42,6 +44,8 @@ public:
     // reading, and listening waits for resume().
     void hold();
     void resume();
+    // The program ends: no attempt and no listening goes on.
+    void end();
 
     bool polling() const { return poll_.isActive(); }
     bool listening() const { return listening_; }
@@ -58,14 +62,15 @@ public:
     QByteArray takeHeard();
 
     static constexpr int PollMs = 10;
-    static constexpr int PollBudget = 100;
+    // An attempt's budget: 100 polls of 10 ms, counted on the clock.
+    static constexpr qint64 BudgetNs = 1'000'000'000;
     static constexpr int ListenMs = 20;
     static constexpr int ReopenMs = 500;
 
 signals:
     // A frame of the attempt: six bytes.
     void reading(const QByteArray& frame);
-    // The attempt's budget passed without one; listening has begun.
+    // The attempt's budget passed without one, or the line went away.
     void lost();
     // Listening found frames that can be read.
     void found();
@@ -78,9 +83,9 @@ private:
     Link& link_;
     MeterPort& port_;
     FrameReader frames_;
-    QTimer poll_;
-    QTimer listen_;
-    int polls_ = 0;
+    ClockTimer poll_;
+    ClockTimer listen_;
+    qint64 attemptNs_ = 0; // when the running attempt began
     std::optional<qint64> pollNs_;
     bool listening_ = false;
     bool held_ = false;

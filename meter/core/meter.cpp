@@ -1,21 +1,12 @@
 #include "meter/core/meter.h"
 
-#include "common/clock.h"
-
 #include <algorithm>
 
 namespace Meter {
 
-State& state()
-{
-    static State s;
-    return s;
-}
-
-void DecodeRange(uint8_t rangeByte)
+void DecodeRange(State& s, uint8_t rangeByte)
 {
     static constexpr int lows[] = {80, 70, 60, 50, 40, 30};
-    State& s = state();
     s.OverFlag = (rangeByte & 0x80) != 0;
     const int code = rangeByte % 8;
     if (code <= 5) {
@@ -24,11 +15,10 @@ void DecodeRange(uint8_t rangeByte)
     }
 }
 
-void DecodeMode(uint8_t modeByte)
+void DecodeMode(State& s, uint8_t modeByte)
 {
     static const char* const times[] = {"FAST", "SLOW", "IMP", ""};
     static const char* const freqs[] = {"A", "C", "Z", "AA"};
-    State& s = state();
     s.TimeWeighting = QString::fromLatin1(times[modeByte & 0x03]);
     s.RunFlag = (modeByte & 0x04) != 0;
     s.PauseFlag = (modeByte & 0x08) != 0;
@@ -43,16 +33,14 @@ QString TenthsText(uint32_t tenths)
     return d.left(d.size() - 1) + QLatin1Char('.') + d.right(1);
 }
 
-void DecodeLevel(uint8_t high, uint8_t low)
+void DecodeLevel(State& s, uint8_t high, uint8_t low)
 {
-    State& s = state();
     uint32_t v = uint32_t(high) * 256 + low;
     const bool marked = v >= 32768;
     if (marked) v -= 32768;
     s.RecordLevel = v / 10.0;
     s.LevelText = TenthsText(v);
     if (marked) s.LevelText += QLatin1Char('*');
-    s.DecodedNs = Clock::current().elapsedNs();
 }
 
 uint32_t ShiftBits(uint32_t& v, bool left, int count)

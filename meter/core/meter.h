@@ -8,8 +8,8 @@
 
 namespace Meter {
 
-// Module-level meter state, written by the decoders and read by the display,
-// the statistics and the toolbar.
+// The decoded meter state: the live session keeps it, the decoders write
+// it, and the display, the statistics and the commands read it.
 struct State
 {
     int RangeHigh = 0; // 0: no range known yet (before the first frame with code 0..5)
@@ -31,11 +31,9 @@ struct State
     bool rangeKnown() const { return RangeHigh != 0; }
 };
 
-State& state();
-
-void DecodeRange(uint8_t rangeByte);
-void DecodeMode(uint8_t modeByte);
-void DecodeLevel(uint8_t high, uint8_t low);
+void DecodeRange(State& s, uint8_t rangeByte);
+void DecodeMode(State& s, uint8_t modeByte);
+void DecodeLevel(State& s, uint8_t high, uint8_t low);
 QString DecodeDateTime(uint32_t packed);
 
 // Shifts v by count + 1 places; the result replaces v and is returned.

@@ -4,14 +4,12 @@
 #include "common/graphstate.h"
 #include "meter/core/livestats.h"
 #include "meter/core/logger.h"
-#include "meter/core/meter.h"
 #include "meter/core/recording.h"
 #include "meter/core/startup.h"
 #include "records/core/filetransferstate.h"
 
 void resetModuleState()
 {
-    Meter::state() = {};
     liveState() = {};
     samplingState() = {};
     recordingState() = {};

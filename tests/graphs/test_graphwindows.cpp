@@ -1,5 +1,6 @@
 #include "common/graphstate.h"
 #include "common/recordlist.h"
+#include "common/timer.h"
 #include "graphs/graphtools.h"
 #include "graphs/histogram.h"
 #include "graphs/plot.h"
@@ -10,7 +11,6 @@
 #include "platform/graph.h"
 #include "platform/grid.h"
 #include "platform/numedit.h"
-#include "platform/timer.h"
 #include "platform/toolbar.h"
 #include "platform/waits.h"
 #include "platform/windows.h"
@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 

@@ -3,20 +3,20 @@
 
 #include "common/clock.h"
 #include "common/graphstate.h"
+#include "common/timer.h"
 #include "graphs/graphtools.h"
 #include "graphs/realhistogram.h"
 #include "graphs/realtimegraph.h"
+#include "liveframe.h"
 #include "meter/core/link.h"
 #include "meter/core/liveline.h"
 #include "meter/core/livestats.h"
 #include "meter/core/meter.h"
 #include "meter/core/startup.h"
-#include "meter/filetransfer.h"
 #include "meter/panel.h"
 #include "platform/dialogs.h"
 #include "platform/graph.h"
 #include "platform/numedit.h"
-#include "platform/timer.h"
 #include "platform/toolbar.h"
 #include "platform/twips.h"
 #include "platform/waits.h"
@@ -109,9 +109,7 @@ class TestLiveGraphs : public QObject
     // One tick of Panel.Timer2 that takes a sample at this level.
     void sample(double level)
     {
-        Meter::state().RecordLevel = level;
-        Meter::state().DecodedNs = Clock::current().elapsedNs(); // a fresh reading
-        panel->LblValue->setText(FormatTenths(level));
+        panel->session().takeFrame(liveFrame(int(std::lround(level * 10))));
         liveState().SampleTick = 1;
         panel->Timer2_Timer();
     }
@@ -130,7 +128,6 @@ private slots:
     {
         graphState() = {};
         liveState() = {};
-        Meter::state() = {};
         samplingState() = {};
         startupState() = {};
         Program::setEnding(false);
@@ -301,7 +298,7 @@ private slots:
         };
         if (when == "resync") {
             // Clicked while the resynchronisation listens for frames.
-            FileTransfer::ResetAndResync(*panel);
+            panel->session().ResetAndResync();
             QVERIFY(panel->link().live().listening());
         }
         clickAll();

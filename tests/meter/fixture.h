@@ -2,6 +2,7 @@
 // Shared set-up of the main-window tests: a private configuration folder,
 // the simulator linked as COM1, scripted dialogs and fresh module state.
 
+#include "common/timer.h"
 #include "meter/core/livestats.h"
 #include "meter/core/meter.h"
 #include "meter/core/modulestate.h"
@@ -11,7 +12,6 @@
 #include "metersim.h"
 #include "platform/dialogs.h"
 #include "platform/serialport.h"
-#include "platform/timer.h"
 #include "platform/waits.h"
 #include "testutil.h"
 
@@ -126,11 +126,18 @@ inline void freshStart(SimLine& line, ScriptedDialogs& dialogs)
     line.sim.setRangeCode(2);
 }
 
+// The program's line to the meter, as its entry point makes it.
+inline SerialPort* testLine()
+{
+    static SerialPort* line = new SerialPort;
+    return line;
+}
+
 // The main window loaded online on COM1; its timers stopped unless asked for.
 inline std::unique_ptr<Panel> loadedPanel(bool timersRunning = false)
 {
     startupState().PortNumber = 1;
-    auto p = std::make_unique<Panel>();
+    auto p = std::make_unique<Panel>(testLine());
     if (!p->Form_Load()) return nullptr;
     if (!timersRunning) {
         p->Timer1->setEnabled(false);

@@ -1,6 +1,7 @@
 // The live tick against the simulator on a pseudo-terminal: frame search,
 // display refresh, time-out and resynchronisation.
 
+#include "common/timer.h"
 #include "fixture.h"
 #include "meter/core/link.h"
 #include "meter/core/liveline.h"
@@ -8,7 +9,6 @@
 #include "meter/panel.h"
 #include "platform/graph.h"
 #include "platform/grid.h"
-#include "platform/timer.h"
 #include "platform/toolbar.h"
 
 #include <QLabel>
@@ -127,11 +127,11 @@ private slots:
         QTEST(p->Toolbar1->button(6)->isEnabled(), "up");
         QTEST(p->Toolbar1->button(7)->isEnabled(), "down");
         QTEST(p->SoundBar->value(), "bar");
-        QCOMPARE(p->SoundBar->minimum(), Meter::state().RangeLow * 10);
-        QCOMPARE(p->SoundBar->maximum(), Meter::state().RangeHigh * 10);
-        QCOMPARE(p->LblBarMax->text(), QString::number(Meter::state().RangeHigh));
-        QCOMPARE(p->LblBarMin->text(), QString::number(Meter::state().RangeLow));
-        QCOMPARE(p->ShownLCD->text(), Meter::state().LevelText);
+        QCOMPARE(p->SoundBar->minimum(), p->session().meter().RangeLow * 10);
+        QCOMPARE(p->SoundBar->maximum(), p->session().meter().RangeHigh * 10);
+        QCOMPARE(p->LblBarMax->text(), QString::number(p->session().meter().RangeHigh));
+        QCOMPARE(p->LblBarMin->text(), QString::number(p->session().meter().RangeLow));
+        QCOMPARE(p->ShownLCD->text(), p->session().meter().LevelText);
         QCOMPARE(p->LblOver->isHidden(), fetch<int>("rangeByte") < 0x80);
     }
 
@@ -414,7 +414,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(p->ShownLCD->text(), QStringLiteral("77.7"), 1000);
         // A reply, damaged by the fault, arrives among the frames.
         int seconds = 0;
-        p->link().readSamplingTime(seconds);
+        (void)p->link().readSamplingTime(seconds);
         runFor(1200);
         line.sim.setLevel(812);
         QTRY_COMPARE_WITH_TIMEOUT(p->ShownLCD->text(), QStringLiteral("81.2"), 1000);
@@ -573,7 +573,7 @@ private slots:
         }
         runFor(400);
         QVERIFY(!shown.contains(QStringLiteral("3276.7*")));
-        QCOMPARE(Meter::state().LevelText, QStringLiteral("65.0"));
+        QCOMPARE(p->session().meter().LevelText, QStringLiteral("65.0"));
         const QByteArray sent = line.sim.received();
         QCOMPARE(sent.count(QByteArray("K\0\0\x0A", 4)), 1);
         QCOMPARE(sent.count(QByteArray("K\0\0\x09", 4)), 1);

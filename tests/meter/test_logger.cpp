@@ -2,6 +2,7 @@
 // its pop-up, the download of a set into the set list, and their time limits.
 
 #include "fixture.h"
+#include "liveframe.h"
 #include "meter/core/link.h"
 #include "meter/core/logger.h"
 #include "platform/grid.h"
@@ -130,7 +131,7 @@ private slots:
     void memoryRefused()
     {
         QFETCH(int, why);
-        Meter::state().RunFlag = why == 0;
+        p->session().takeFrame(liveFrame(650, 0x02, why == 0 ? 0x04 : 0x10));
         if (why == 1) p->PicErase->show();
         loggerState().MemoryFormOpen = why == 2;
         Meter::PortToken held = p->link().take();
@@ -295,7 +296,7 @@ private slots:
 
     void downloadListsTheSet()
     {
-        Meter::state().RecordLevel = 42.5;
+        p->session().takeFrame(liveFrame(425, 0x00, 0x10)); // stopped
         DataList* d = download(1);
         QVERIFY(d);
         QCOMPARE(line.sim.received(), QByteArray("O\x00\x01", 3));
@@ -313,7 +314,7 @@ private slots:
         QCOMPARE(d->list().text(12, 1), QStringLiteral("2024/05/14 09:30:11"));
         QVERIFY(d->list().text(4, 2).endsWith('*')); // record 4 is paused
         QVERIFY(!d->list().text(3, 2).endsWith('*'));
-        QCOMPARE(Meter::state().RecordLevel, 42.5); // the live reading is not touched
+        QCOMPARE(p->session().meter().RecordLevel, 42.5); // the live reading is not touched
         QVERIFY(timersOn());
         QVERIFY(dialogs.asked.isEmpty());
         QVERIFY(d->grab().save(renderFile(QStringLiteral("datalist.png"))));
@@ -354,10 +355,10 @@ private slots:
     {
         Memory* m = openMemory();
         line.sim.clearLog();
-        m->GridSet_Click(0); // the title row
-        Meter::state().RunFlag = true;
+        m->GridSet_Click(0);                                // the title row
+        p->session().takeFrame(liveFrame(650, 0x02, 0x04)); // running
         m->GridSet_Click(1);
-        Meter::state().RunFlag = false;
+        p->session().takeFrame(liveFrame(650, 0x02, 0x10));
         {
             Meter::PortToken held = p->link().take();
             m->GridSet_Click(1);

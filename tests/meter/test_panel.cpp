@@ -1,6 +1,7 @@
 // The main window: load online and offline, the start-up error, the list
 // grids, the caption toggle, the launch-delay prompt, and how it looks.
 
+#include "common/timer.h"
 #include "fixture.h"
 #include "gridutil.h"
 #include "meter/core/link.h"
@@ -8,7 +9,6 @@
 #include "platform/graph.h"
 #include "platform/grid.h"
 #include "platform/recordlistview.h"
-#include "platform/timer.h"
 #include "platform/toolbar.h"
 #include "testutil.h"
 
@@ -68,7 +68,8 @@ private slots:
         SerialPort other; // another program's hold on COM1
         other.setCommPort(1);
         if (fetch<int>("port") == 1) QVERIFY(other.setPortOpen(true));
-        Panel p;
+        SerialPort line;
+        Panel p(&line);
         QSignalSpy ended(&p, &Panel::unloaded);
         QVERIFY(!p.Form_Load());
         QCOMPARE(ended.size(), 1);

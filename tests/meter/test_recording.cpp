@@ -1,13 +1,13 @@
 // Recording live samples, saving the live list and the automatic dump,
 // against the simulator, with a clock of the test's own.
 
+#include "common/timer.h"
 #include "fixture.h"
-#include "meter/filetransfer.h"
+#include "liveframe.h"
 #include "meter/panel.h"
 #include "meter/pictures.h"
 #include "platform/grid.h"
 #include "platform/recordlistview.h"
-#include "platform/timer.h"
 #include "platform/toolbar.h"
 #include "records/core/filetransferstate.h"
 #include "records/core/fulldisk.h"
@@ -86,16 +86,20 @@ class TestRecording : public QObject
     void tick(int tenths, bool marked = false)
     {
         clockNow = clockNow.addSecs(1);
-        Meter::DecodeLevel(uint8_t((tenths >> 8) | (marked ? 0x80 : 0)), uint8_t(tenths & 0xFF));
-        p->LblValue->setText(Meter::state().LevelText);
+        level_ = tenths;
+        p->session().takeFrame(liveFrame(tenths, range_, mode_, marked));
         p->Timer2_Timer();
     }
+    // The boards as the meter's frames set them.
     void boards(const QString& ca, const QString& sfi, const QString& level)
     {
-        p->BoardCA->setCaption(ca);
-        p->BoardSFI->setCaption(sfi);
-        p->BoardLevel->setCaption(level);
+        mode_ = quint8(0x04 | (ca == "C" ? 0x20 : 0) | (sfi == "SLOW" ? 0x01 : 0));
+        range_ = quint8(
+            QStringList{"80-140", "70-130", "60-120", "50-110", "40-100", "30-90"}.indexOf(level));
+        p->session().takeFrame(liveFrame(level_, range_, mode_));
     }
+    quint8 range_ = 0, mode_ = 0x04;
+    int level_ = 650;
     // "Save", "By PC Sampling Rate", "OK" with the file chosen in the given filter.
     void startRecording(const QString& file, int filter = 1)
     {
@@ -351,7 +355,7 @@ private slots:
         tick(610);
         line.sim.setLiveFrames(true);
         Platform::setDialogSeam({}); // the real message, which must not hold anything up
-        FileTransfer::ResetAndResync(*p);
+        p->session().ResetAndResync();
         QVERIFY(!recordingState().Recording);
         QCOMPARE(tooltip(), QStringLiteral("Save As"));
         const QList<QByteArray> l = lines(fileContents(file));

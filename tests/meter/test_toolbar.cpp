@@ -2,12 +2,13 @@
 // setting commands, Refresh, and the choice of the sampling source, against
 // the simulator.
 
+#include "common/timer.h"
 #include "fixture.h"
+#include "liveframe.h"
 #include "meter/panel.h"
 #include "meter/samplingchoice.h"
 #include "platform/graph.h"
 #include "platform/grid.h"
-#include "platform/timer.h"
 #include "platform/toolbar.h"
 #include "testutil.h"
 
@@ -53,8 +54,7 @@ class TestToolbar : public QObject
 
     void setLevel(int tenths, bool marked = false)
     {
-        Meter::DecodeLevel(uint8_t((tenths >> 8) | (marked ? 0x80 : 0)), uint8_t(tenths & 0xFF));
-        p->LblValue->setText(Meter::state().LevelText);
+        p->session().takeFrame(liveFrame(tenths, 0x00, 0x04, marked));
     }
     void stopTimers()
     {

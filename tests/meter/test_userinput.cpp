@@ -4,11 +4,11 @@
 // travels the way a user's does: queued by the window system, delivered by
 // the event loop.
 
+#include "common/timer.h"
 #include "fixture.h"
 #include "meter/panel.h"
 #include "meter/samplingchoice.h"
 #include "platform/grid.h"
-#include "platform/timer.h"
 #include "platform/toolbar.h"
 #include "rfb.h"
 

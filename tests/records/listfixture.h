@@ -3,11 +3,11 @@
 // built but not loaded (its timers run as designed, no port is opened) or
 // loaded offline, and dialogs answered from a script.
 
+#include "common/timer.h"
 #include "meter/core/recording.h"
 #include "meter/core/startup.h"
 #include "meter/panel.h"
 #include "platform/dialogs.h"
-#include "platform/timer.h"
 #include "platform/waits.h"
 #include "platform/windows.h"
 #include "testutil.h"

@@ -3,25 +3,12 @@
 // bytes arrive at given times, writes are kept (or refused), and the line
 // may go away.
 
-#include "common/clock.h"
 #include "common/meterport.h"
+#include "stepclock.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
-
-// Time passes only when the program waits.
-class StepClock : public Clock
-{
-public:
-    qint64 ns = 1'000'000'000;
-    int eventRounds = 0;
-    qint64 elapsedNs() override { return ns; }
-    void processEvents(QEventLoop::ProcessEventsFlags) override { ++eventRounds; }
-    void sleep(qint64 n, QEventLoop::ProcessEventsFlags) override { ns += n; }
-    void pause(qint64 n) override { ns += n; }
-    qint64 ms() const { return ns / 1'000'000; }
-};
 
 using Chunks = QList<QPair<qint64, QByteArray>>; // ms on the clock, bytes
 

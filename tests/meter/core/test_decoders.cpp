@@ -6,13 +6,14 @@
 
 #include <QTest>
 
-using Meter::state;
-
 class TestDecoders : public QObject
 {
     Q_OBJECT
+    Meter::State m;
+    const Meter::State& state() const { return m; }
+
 private slots:
-    void init() { state() = {}; }
+    void init() { m = {}; }
 
     void range_data()
     {
@@ -33,8 +34,8 @@ private slots:
     {
         QFETCH(int, before);
         QFETCH(int, byte);
-        if (before >= 0) Meter::DecodeRange(uint8_t(before));
-        Meter::DecodeRange(uint8_t(byte));
+        if (before >= 0) Meter::DecodeRange(m, uint8_t(before));
+        Meter::DecodeRange(m, uint8_t(byte));
         QCOMPARE(state().RangeLow, fetch<int>("low"));
         QCOMPARE(state().RangeHigh, fetch<int>("high"));
         QCOMPARE(state().OverFlag, fetch<bool>("over"));
@@ -67,7 +68,7 @@ private slots:
     {
         QFETCH(int, byte);
         QFETCH(QString, flags);
-        Meter::DecodeMode(uint8_t(byte));
+        Meter::DecodeMode(m, uint8_t(byte));
         QCOMPARE(state().TimeWeighting, fetch<QString>("time"));
         QCOMPARE(state().FreqWeighting, fetch<QString>("freq"));
         QCOMPARE(state().RunFlag, flags[0] == '1');
@@ -94,7 +95,7 @@ private slots:
     }
     void level()
     {
-        Meter::DecodeLevel(uint8_t(fetch<int>("high")), uint8_t(fetch<int>("low")));
+        Meter::DecodeLevel(m, uint8_t(fetch<int>("high")), uint8_t(fetch<int>("low")));
         QCOMPARE(state().RecordLevel, fetch<double>("level"));
         QCOMPARE(state().LevelText, fetch<QString>("text"));
     }

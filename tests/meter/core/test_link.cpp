@@ -50,11 +50,7 @@ class TestLink : public QObject
     StepClock clock;
 
 private slots:
-    void init()
-    {
-        Clock::set(&clock);
-        Meter::state() = {};
-    }
+    void init() { Clock::set(&clock); }
     void cleanup()
     {
         Clock::set(nullptr);
@@ -117,8 +113,8 @@ private slots:
         ScriptedPort port(clock);
         for (const auto& [ms, bytes] : fetch<Chunks>("line"))
             port.arrive(ms, bytes);
-        if (fetch<bool>("framesKnown")) Meter::state().Frame = Frame;
         Meter::Link link(port);
+        if (fetch<bool>("framesKnown")) link.setLiveFrame(Frame);
         int seconds = -1;
         QTEST(link.readSamplingTime(seconds).end, "end");
         QTEST(seconds, "seconds");

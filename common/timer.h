@@ -1,9 +1,8 @@
 #pragma once
-// A timer switched by Enabled: enabling a running timer changes nothing;
-// enabling a stopped one starts its interval afresh.
+// A timer switched by Enabled, on the program's clock: enabling a running
+// timer changes nothing; enabling a stopped one starts its interval afresh.
 
-#include <QObject>
-#include <QTimer>
+#include "common/clock.h"
 
 class Timer : public QObject
 {
@@ -12,7 +11,7 @@ public:
     explicit Timer(int intervalMs, QObject* parent = nullptr) : QObject(parent)
     {
         timer_.setInterval(intervalMs);
-        connect(&timer_, &QTimer::timeout, this, &Timer::tick);
+        connect(&timer_, &ClockTimer::timeout, this, &Timer::tick);
     }
 
     bool enabled() const { return timer_.isActive(); }
@@ -32,5 +31,5 @@ signals:
     void enabledChanged(bool enabled);
 
 private:
-    QTimer timer_;
+    ClockTimer timer_;
 };
