@@ -58,6 +58,8 @@ public:
         if (!armed_.contains(&t)) armed_.append(&t);
     }
     void disarm(ClockTimer& t) override { armed_.removeAll(&t); }
+    // Timers that will still fire.
+    qsizetype armedCount() const { return armed_.size(); }
 
 private:
     QList<ClockTimer*> armed_;

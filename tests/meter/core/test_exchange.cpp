@@ -70,14 +70,14 @@ private slots:
     {
         QFETCH(Chunks, line);
         ScriptedPort port(clock);
-        port.arrivals = Chunks{{clock.ms() - 5, QByteArray("stale")}};
+        port.arrive(-5, QByteArray("stale"));
         Meter::Link link(port);
         const Meter::PortToken token = link.take();
         Meter::ReplyReader reply(1000);
         Meter::Exchange ex(token, reply);
         const qint64 start = clock.ms();
         for (auto& [at, bytes] : line)
-            port.arrivals.append({start + at, bytes});
+            port.arrive(at, bytes);
         if (const qint64 lost = fetch<qint64>("lostAt"); lost >= 0) port.lostAtMs = start + lost;
         const qint64 interruptAt = start + fetch<qint64>("interruptAt");
         if (interruptAt >= start) ex.interrupted = [&] { return clock.ms() >= interruptAt; };
@@ -94,7 +94,8 @@ private slots:
     {
         // 4000 bytes over about a second, read every 10 ms.
         ScriptedPort port(clock);
-        port.arrivals = onTheLine(clock.ms(), QByteArray(4000, '\x11'));
+        for (const auto& [at, bytes] : onTheLine(0, QByteArray(4000, '\x11')))
+            port.arrive(at, bytes);
         Meter::Link link(port);
         const Meter::PortToken token = link.take();
         Meter::ReplyReader reply(4000);
@@ -125,7 +126,7 @@ private slots:
         // Reads are counted; no events run where none are let through; an
         // exchange without the port's token neither sends nor reads.
         ScriptedPort port(clock);
-        port.arrivals = {{clock.ms() + 1, QByteArray("ab")}};
+        port.arrive(1, QByteArray("ab"));
         Meter::Link link(port);
         Meter::PortToken token = link.take();
         QVERIFY(!link.take());
