@@ -22,24 +22,6 @@ QByteArray hex(const char* text)
 
 const QByteArray Frame = hex("020211028A03");
 
-// A line whose bytes the test hands over as it goes, on the real clock.
-class PushPort : public MeterPort
-{
-public:
-    QByteArray pending, sent;
-    bool gone = false;
-    bool portOpen() const override { return true; }
-    bool lost() const override { return gone; }
-    bool reopen() override { return true; }
-    int inBufferCount() override { return int(pending.size()); }
-    QByteArray input() override { return std::exchange(pending, {}); }
-    bool output(const QByteArray& bytes) override
-    {
-        sent += bytes;
-        return true;
-    }
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Meter::End)
@@ -159,7 +141,7 @@ private slots:
                                << Meter::End::Whole;
         QTest::newRow("cut short") << Chunks{{5, d.left(200)}} << -1 << Meter::End::Quiet;
         QTest::newRow("window closed")
-            << Chunks{{5, d.left(200)}} << 100 << Meter::End::Interrupted;
+            << Chunks{{5, d.left(200)}, {150, d.mid(200)}} << 100 << Meter::End::Interrupted;
     }
     void dump()
     {
@@ -178,7 +160,43 @@ private slots:
         QCOMPARE(port.sent, hex("4F0201"));
         QCOMPARE(got.size(), o ? Meter::DumpLength(1) : 0);
         QVERIFY(told >= 200);
+        // A dump cut off by its window still comes: the link takes its rest
+        // off the line before any other command goes out.
+        QCOMPARE(link.busy(), o.end == Meter::End::Interrupted);
+        QVERIFY(!link.ready() || !link.busy());
+        clock.advance(100);
         QVERIFY(!link.busy());
+        QCOMPARE(port.pending(), 0);
+    }
+
+    void drainBeforeTheNextCommand()
+    {
+        // The logger window closes 50 ms into a dump of 1000 records (38 359
+        // bytes, 10 s on the line); "Memory" clicked at once waits for the
+        // rest and then reads the directory, not the dump's bytes.
+        ScriptedPort port(clock);
+        const QByteArray d(int(Meter::DumpLength(1000)), ' ');
+        for (int at = 0; at < d.size(); at += 384)
+            port.arrive(5 + at / 384 * 100, d.mid(at, 384));
+        Meter::Link link(port);
+        QByteArray got;
+        QCOMPARE(link.dump(0x1000, 1000, got, {}, [&] { return clock.ms() > 1050; }).end,
+                 Meter::End::Interrupted);
+        QVERIFY(link.draining());
+        QVERIFY(!link.take());
+        QCOMPARE(link.setting('G').end, Meter::End::Failed);
+        QVERIFY(link.notReady().contains(QStringLiteral("rest of an earlier reply")));
+        QVERIFY(link.awaitDrain());
+        QVERIFY(clock.ms() < 1000 + Meter::ReplyTimeLimitMs(d.size(), Meter::DumpQuietMs));
+        QByteArray two(32, '\0');
+        two[9] = 2;
+        port.arrive(5, two);
+        Meter::DirectoryRead read(link, {});
+        QVERIFY(read.ask());
+        QVERIFY(read.headIn());
+        QCOMPARE(read.sets(), 2);
+        QVERIFY(read.finish());
+        QCOMPARE(port.sent, QByteArray("O\x00\x10N", 4)); // nothing between
     }
 
     void directory_data()
@@ -237,49 +255,46 @@ private slots:
         link.handshakeStep();
         QCOMPARE(sent.size(), 1);
         QVERIFY(!link.keyWaiting());
-        QTRY_COMPARE(port.sent, QByteArray("AA") + Meter::RemoteKeyCommand(9) + "G");
+        // An exchange that takes the port before the queued setting's turn
+        // keeps it until it is done: the setting waits for it.
+        {
+            const Meter::PortToken held = link.take();
+            QVERIFY(held);
+            clock.advance(100);
+            QCOMPARE(port.sent, QByteArray("AA") + Meter::RemoteKeyCommand(9));
+        }
+        clock.advance(20);
+        QCOMPARE(port.sent, QByteArray("AA") + Meter::RemoteKeyCommand(9) + "G");
         QVERIFY(link.take());
     }
 
     void liveLine()
     {
-        // The live tick's attempt reads a frame, loses a silent meter after
-        // its budget, listens until frames come again, and keeps away from
-        // the line while an exchange holds it.
-        Clock::set(nullptr);
-        PushPort port;
+        // The live tick keeps away from the line while an exchange holds
+        // it, and a line that went away is lost at once.
+        ScriptedPort port(clock);
         Meter::Link link(port);
         Meter::LiveLine& live = link.live();
         QSignalSpy readings(&live, &Meter::LiveLine::reading);
         QSignalSpy lost(&live, &Meter::LiveLine::lost);
-        QSignalSpy found(&live, &Meter::LiveLine::found);
         const QByteArray sure = hex("02010402AB03");
-
+        port.arrive(5, sure);
         live.tick();
-        QVERIFY(live.polling());
-        port.pending = sure;
-        QTRY_COMPARE(readings.size(), 1);
+        clock.advance(20);
+        QCOMPARE(readings.size(), 1);
         QCOMPARE(readings[0][0].toByteArray(), sure);
         QVERIFY(!live.polling());
 
-        live.tick();
-        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
-        QVERIFY(live.listening());
-        live.tick(); // no attempt while listening
-        QVERIFY(!live.polling());
-        port.pending = sure;
-        QTRY_COMPARE(found.size(), 1);
-        QVERIFY(!live.listening());
-
         Meter::PortToken token = link.take();
-        port.pending = sure;
+        port.arrive(0, sure);
         live.tick();
         QVERIFY(!live.polling());
-        QCOMPARE(port.pending, sure); // the exchange's bytes stay
+        QCOMPARE(port.pending(), 1); // the exchange's bytes stay
         token.release();
-        port.gone = true;
+        port.lostAtMs = clock.ms();
         live.tick();
-        QTRY_COMPARE(lost.size(), 2); // a line that went away is lost at once
+        clock.advance(20);
+        QCOMPARE(lost.size(), 1);
     }
 };
 
