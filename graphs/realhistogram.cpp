@@ -7,6 +7,7 @@
 #include "platform/graph.h"
 #include "platform/toolbar.h"
 #include "platform/twips.h"
+#include "platform/windows.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -75,4 +76,20 @@ void RealHistogram::Reset()
     const GraphState& g = graphState();
     CWGraph1->Axes(2).SetMinMax(0, g.RealHistYMax);
     CWGraph1->Axes(1).SetMinMax(g.RealHistXMin, g.RealHistXMax);
+}
+
+void RealHistogram::showCounts(const QString& format, double xMin, double xMax,
+                               const QVector<double>& counts)
+{
+    Windows::unload<RealHistogram>();
+    RealHistogram* w = Windows::get<RealHistogram>();
+    w->show();
+    GraphAxis& x = w->CWGraph1->Axes(1);
+    x.setFormatString(format);
+    x.SetMinMax(xMin, xMax);
+    w->CWGraph1->PlotY(counts);
+    GraphState& g = graphState();
+    g.RealHistXMax = x.Maximum();
+    g.RealHistXMin = x.Minimum();
+    g.RealHistYMax = w->CWGraph1->Axes(2).Maximum();
 }

@@ -30,4 +30,9 @@ public:
     // "Reset" and the chooser's "Reset Scale": Y from 0, X as opened; the
     // track mode stays.
     void Reset();
+
+    // Opens the window afresh on class counts, the X axis in the given
+    // label format and range.
+    static void showCounts(const QString& format, double xMin, double xMax,
+                           const QVector<double>& counts);
 };

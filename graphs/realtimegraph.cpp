@@ -4,6 +4,7 @@
 #include "graphs/windowparts.h"
 #include "platform/graph.h"
 #include "platform/numedit.h"
+#include "platform/windows.h"
 
 RealTimeGraph::RealTimeGraph(QWidget* parent)
     : GraphicPlotWindow({.caption = QStringLiteral("Real Time Graph"),
@@ -48,4 +49,31 @@ void RealTimeGraph::CmdReset_Click()
     AxisMin(2)->setValue(g.RealTimeYMin);
     CWGraph1->Axes(2).SetMinMax(g.RealTimeYMin, g.RealTimeYMax);
     CWGraph1->Axes(1).SetMinMax(1, g.RealTimeXMax);
+}
+
+void RealTimeGraph::showHistory(const QString& caption, const QVector<double>& samples, double yMin,
+                                double yMax, bool showFirst)
+{
+    Windows::unload<RealTimeGraph>();
+    GraphState& g = graphState();
+    g.RealTimeYMax = yMax;
+    g.RealTimeYMin = yMin;
+    g.RealTimeCaption = caption;
+    // -1 before the first sample: the window opens with no curve.
+    g.RealTimeXMax = samples.size() - 1;
+
+    g.GraphLoading = true;
+    RealTimeGraph* w = Windows::get<RealTimeGraph>();
+    if (showFirst) w->show();
+    w->CWGraph1->Axes(2).setCaption(g.RealTimeCaption);
+    w->AxisMax(1)->setValue(g.RealTimeXMax);
+    w->AxisMin(1)->setValue(1);
+    w->AxisMax(2)->setValue(g.RealTimeYMax);
+    w->AxisMin(2)->setValue(g.RealTimeYMin);
+    g.GraphLoading = false;
+    w->LblUnit->setText(g.RealTimeCaption);
+    w->CWGraph1->Axes(2).SetMinMax(g.RealTimeYMin, g.RealTimeYMax);
+    w->CWGraph1->Axes(1).SetMinMax(1, g.RealTimeXMax);
+    w->show();
+    w->CWGraph1->PlotY(samples, 1, 1);
 }

@@ -17,4 +17,10 @@ public:
 
     // "Reset Scale": edits and axes back to the ranges the window was opened with.
     void CmdReset_Click();
+
+    // Opens the window afresh on a history: the trend graph's Y caption,
+    // its samples oldest first, and their range; shown before or after it
+    // is filled.
+    static void showHistory(const QString& caption, const QVector<double>& samples, double yMin,
+                            double yMax, bool showFirst);
 };

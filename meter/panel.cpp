@@ -47,34 +47,6 @@ QLabel* label(QWidget* parent, const QString& text, const QFont& font, int left,
     return l;
 }
 
-// The run-state pictures: a play triangle, pause bars and a stop square.
-QPixmap statePicture(int which)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 60, 0), 1.5));
-    switch (which) {
-    case 0:
-        p.setBrush(QColor(0, 160, 0));
-        p.drawPolygon(QPolygonF({QPointF(8, 5), QPointF(27, 16), QPointF(8, 27)}));
-        break;
-    case 1:
-        p.setPen(QPen(QColor(90, 70, 0), 1.5));
-        p.setBrush(QColor(230, 170, 0));
-        p.drawRect(QRectF(7, 6, 6, 20));
-        p.drawRect(QRectF(19, 6, 6, 20));
-        break;
-    default:
-        p.setPen(QPen(QColor(100, 0, 0), 1.5));
-        p.setBrush(QColor(210, 0, 0));
-        p.drawRect(QRectF(7, 7, 18, 18));
-        break;
-    }
-    return pm;
-}
-
 } // namespace
 
 Panel::Panel(MeterPort* port, QWidget* parent) : QWidget(parent)
@@ -211,9 +183,9 @@ void Panel::buildDisplay()
     LblRun = label(this, QString(), font(), 1200, 600, 480, 480);
     LblPause = label(this, QString(), font(), 1680, 600, 480, 480);
     LblStop = label(this, QString(), font(), 2280, 600, 480, 480);
-    LblRun->setPixmap(statePicture(0));
-    LblPause->setPixmap(statePicture(1));
-    LblStop->setPixmap(statePicture(2));
+    LblRun->setPixmap(runStatePicture(0));
+    LblPause->setPixmap(runStatePicture(1));
+    LblStop->setPixmap(runStatePicture(2));
     LblPause->hide();
     LblStop->hide();
 }

@@ -11,44 +11,11 @@
 #include "platform/windows.h"
 #include "records/memory.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QPointer>
 
 namespace {
-
-// The erase pop-up acts only on a pick from its opened list: a wheel or an
-// arrow key over the closed combo must not erase anything.
-class PickOnly : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* combo = qobject_cast<QComboBox*>(watched);
-        if (!combo || combo->view()->isVisible()) return false;
-        if (event->type() == QEvent::Wheel) return true;
-        if (event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_F4:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Escape:
-            return false; // opens the list, or leaves the combo
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            return !(key->modifiers() & Qt::AltModifier); // Alt opens the list
-        default:
-            return true;
-        }
-    }
-};
 
 // Tells what failed and gives the port back first, unless nothing came at
 // all: then there is no meter to tell of.
@@ -67,7 +34,8 @@ void tellFailure(Panel* panel, const QString& command, Meter::DirectoryRead& rea
 
 void Panel::buildLogger()
 {
-    ComboErase->installEventFilter(new PickOnly(ComboErase));
+    // A wheel or an arrow key over the closed pop-up must not erase anything.
+    acceptPicksOnly(ComboErase);
     connect(ComboErase, &QComboBox::activated, this, &Panel::ComboErase_Click);
 }
 

@@ -66,3 +66,30 @@ QIcon portWindowIcon()
     ensureResources();
     return svgIcon(QStringLiteral(":/pictures/porticon.svg"));
 }
+
+QPixmap runStatePicture(int which)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 60, 0), 1.5));
+    switch (which) {
+    case 0:
+        p.setBrush(QColor(0, 160, 0));
+        p.drawPolygon(QPolygonF({QPointF(8, 5), QPointF(27, 16), QPointF(8, 27)}));
+        break;
+    case 1:
+        p.setPen(QPen(QColor(90, 70, 0), 1.5));
+        p.setBrush(QColor(230, 170, 0));
+        p.drawRect(QRectF(7, 6, 6, 20));
+        p.drawRect(QRectF(19, 6, 6, 20));
+        break;
+    default:
+        p.setPen(QPen(QColor(100, 0, 0), 1.5));
+        p.setBrush(QColor(210, 0, 0));
+        p.drawRect(QRectF(7, 7, 18, 18));
+        break;
+    }
+    return pm;
+}

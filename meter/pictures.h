@@ -17,3 +17,7 @@ inline constexpr QSize deviceHelpPictureSize{285, 173};
 
 // The port window's icon: a serial connector.
 QIcon portWindowIcon();
+
+// The main window's run-state pictures, 32 x 32: 0 a play triangle, 1 pause
+// bars, else a stop square.
+QPixmap runStatePicture(int which);

@@ -4,6 +4,8 @@
 
 #include <QGroupBox>
 #include <QLabel>
+
+class QComboBox;
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -23,6 +25,10 @@ SSPanel* ssPanel(QWidget* parent, const QString& caption, const QFont& font, con
 using SSCommand = QPushButton;
 using SSOption = QRadioButton;
 using SSFrame = QGroupBox;
+
+// The combo box acts only on a pick from its opened list: a wheel or an
+// arrow key over the closed box changes nothing.
+void acceptPicksOnly(QComboBox* combo);
 
 // A label that reports clicks: some captions are buttons too.
 class ClickLabel : public QLabel
