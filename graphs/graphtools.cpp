@@ -274,10 +274,10 @@ void GraphTools::print()
         w->hide();
     if (layout.plainFirst) backToNormal();
 
-    const Platform::PrintJob job = askPrinter(layout, window, gone);
+    Platform::PrintJob job = askPrinter(layout, window, gone);
     if (!job.printer) return;
     const bool printing = job.copies > 0;
-    if (printing && !Platform::PrinterThere(job)) {
+    if (printing && !Platform::PrinterTakesJobs(job)) {
         Platform::ReportNothingPrinted(window, job);
         return;
     }

@@ -8,17 +8,28 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#ifdef DORVI_HAVE_CUPS
+#include <cups/cups.h>
+#endif
+
 namespace Platform {
 
 namespace {
 
 // A test's answer: a PDF file, standing for the system printer it names if
-// any (so a print that should not have started shows as a file).
+// any (so a print that should not have started shows as a file), or with no
+// file that system printer itself.
 std::unique_ptr<QPrinter> seamPrinter(const DialogAnswer& a)
 {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(a.fileName);
+    std::unique_ptr<QPrinter> printer;
+    if (a.fileName.isEmpty() && !a.printerName.isEmpty()) {
+        printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(a.printerName),
+                                             QPrinter::HighResolution);
+    } else {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(a.fileName);
+    }
     printer->setPageOrientation(a.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     return printer;
 }
@@ -43,6 +54,85 @@ PrintJob jobOf(std::unique_ptr<QPrinter> printer, int copies, const QString& pri
     job.printer = std::move(printer);
     return job;
 }
+
+#ifdef DORVI_HAVE_CUPS
+
+// The print system's words end as a sentence in the message.
+QString sentence(QString text)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && !QStringLiteral(".!?").contains(text.back())) text += u'.';
+    return text;
+}
+
+// The queue's own word on its state, as its administrator or driver left it.
+QString stateMessage(const char* uri)
+{
+    if (!uri) return {};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-state-message");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t* said = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
+    const QString text = said ? QString::fromUtf8(ippGetString(said, 0, nullptr)) : QString();
+    ippDelete(response);
+    return text;
+}
+
+// Whether the print system would make a job for the printer now. A stopped
+// (paused) queue that accepts jobs holds them until it goes on, so it takes
+// them.
+bool queueTakesJobs(const QString& printer, QString& why)
+{
+    // Qt names an instance of a queue "queue/instance".
+    const QByteArray name = printer.section(u'/', 0, 0).toUtf8();
+    const QByteArray instance = printer.section(u'/', 1).toUtf8();
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(),
+                                         instance.isEmpty() ? nullptr : instance.constData());
+    if (!dest) {
+        // It says "does not exist" also when it does not run.
+        why = QStringLiteral("The print system does not know this printer, or does not run.");
+        return false;
+    }
+    const char* accepting =
+        cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const bool takes = !accepting || qstrcmp(accepting, "false") != 0;
+    if (!takes) {
+        const QString said = sentence(
+            stateMessage(cupsGetOption("printer-uri-supported", dest->num_options, dest->options)));
+        why = said.isEmpty() ? QStringLiteral("The printer does not accept jobs.")
+                             : "The printer does not accept jobs: " + said;
+    }
+    cupsFreeDests(1, dest);
+    return takes;
+}
+
+// Qt hands the ended document to the print system on this thread and keeps
+// no job id: the status of that hand-over is the print system's last word
+// on this thread, an error when no job was made.
+bool printSystemMadeJob(QString& why)
+{
+    if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) return true;
+    why = "The print system refused the job: " + sentence(QString::fromUtf8(cupsLastErrorString()));
+    return false;
+}
+
+#else
+
+bool queueTakesJobs(const QString& printer, QString& why)
+{
+    if (!QPrinterInfo::printerInfo(printer).isNull()) return true;
+    why = QStringLiteral("The system does not know this printer.");
+    return false;
+}
+
+bool printSystemMadeJob(QString&)
+{
+    return true;
+}
+
+#endif
 
 PrintJob seamJob(QWidget* parent, const QString& text, const QString& jobName, bool dialog)
 {
@@ -80,18 +170,22 @@ PrintJob DefaultPrinter(QWidget* parent, const QString& jobName)
                  jobName);
 }
 
-bool PrinterThere(const PrintJob& job)
+bool PrinterTakesJobs(PrintJob& job)
 {
     if (!job.printer) return false;
     if (job.printerName.isEmpty()) return !job.printer->outputFileName().isEmpty();
-    return !QPrinterInfo::printerInfo(job.printerName).isNull();
+    return queueTakesJobs(job.printerName, job.refusal);
 }
 
-bool JobHandedOver(const PrintJob& job)
+bool JobHandedOver(PrintJob& job)
 {
     if (!job.printer) return false;
     const QPrinter::PrinterState state = job.printer->printerState();
-    return state != QPrinter::Error && state != QPrinter::Aborted && PrinterThere(job);
+    if (state == QPrinter::Error || state == QPrinter::Aborted) return false;
+    if (job.printerName.isEmpty()) return true;
+    if (!systemPrinter(*job.printer).isEmpty()) return printSystemMadeJob(job.refusal);
+    // A file standing for a printer: that printer must still take it.
+    return queueTakesJobs(job.printerName, job.refusal);
 }
 
 void ReportNothingPrinted(QWidget* parent, const PrintJob& job)
@@ -105,6 +199,7 @@ void ReportNothingPrinted(QWidget* parent, const PrintJob& job)
                    .arg(QDir::toNativeSeparators(job.printer->outputFileName()));
     else
         text = QStringLiteral("There is no printer to print on.");
+    if (!job.refusal.isEmpty()) text += QStringLiteral("\r\n") + job.refusal;
     MsgBox(parent, text + QStringLiteral("\r\nNothing was printed."), Icon::Critical,
            QStringLiteral("Dorvi"));
 }

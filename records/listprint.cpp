@@ -65,8 +65,9 @@ Outcome printListing(RecordListWindow& window, Platform::PrintJob& job)
     }
 
     if (copies < 1) return Outcome::Done; // no document of no pages
-    // The prompts took their time: the printer may have gone meanwhile.
-    if (!Platform::PrinterThere(job)) return Outcome::Failed;
+    // The prompts took their time: the printer may have gone or stopped
+    // taking jobs meanwhile.
+    if (!Platform::PrinterTakesJobs(job)) return Outcome::Failed;
     TimersPaused paused(MainWindow::instance());
     LinePrinter out(*job.printer);
     if (!out.begin(QStringLiteral("Lucida Console"), 8)) return Outcome::Failed;

@@ -1,5 +1,6 @@
 // The printed listing, to PDF and read back with pdftotext: its lines, the
-// prompt for records per line, copies, and the mends around the run.
+// prompt for records per line, copies, the mends around the run, and what
+// a real print system makes of it.
 
 #include "listfixture.h"
 #include "platform/grid.h"
@@ -7,10 +8,18 @@
 #include "records/filelist.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <csignal>
+#include <optional>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +68,102 @@ QStringList recordLines(const QString& text)
     return out;
 }
 
+// A print system of the test's own: cupsd on a socket in a temporary
+// folder, with one cups-pdf queue that writes its PDFs into that folder.
+class PrintSystem
+{
+public:
+    QTemporaryDir dir;
+    const QString queue = QStringLiteral("DorviTest%1").arg(getpid());
+    QString socket() const { return dir.filePath("cups.sock"); }
+    QString out() const { return dir.filePath("out"); }
+    // cups-pdf reads a queue's own settings from here only.
+    QString pdfConf() const { return "/etc/cups/cups-pdf-" + queue + ".conf"; }
+
+    ~PrintSystem()
+    {
+        cupsd_.terminate();
+        if (!cupsd_.waitForFinished(10000)) cupsd_.kill();
+        QFile::remove(pdfConf());
+    }
+
+    // Empty when the queue takes jobs, else why there is none.
+    QString start()
+    {
+        if (!why_) why_ = setUp();
+        return *why_;
+    }
+
+    // A CUPS tool run on this print system: its output, none when it
+    // failed or did not end in time.
+    std::optional<QString> run(const QString& tool, const QStringList& args) const
+    {
+        QProcess p;
+        p.start(path(tool), QStringList{"-h", socket()} + args);
+        const bool ended = p.waitForFinished(20000);
+        if (!ended) p.kill();
+        if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // The jobs the queue made, pending or done.
+    int jobs() const
+    {
+        const auto listed = run("lpstat", {"-W", "all", "-o", queue});
+        return listed ? int(listed->count('\n')) : -1;
+    }
+
+private:
+    QProcess cupsd_;
+    std::optional<QString> why_;
+
+    static QString path(const QString& tool)
+    {
+        const QString found = QStandardPaths::findExecutable(tool);
+        return found.isEmpty() ? QStandardPaths::findExecutable(tool, {"/usr/sbin"}) : found;
+    }
+
+    QString setUp()
+    {
+        const QString ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+        if (path("cupsd").isEmpty() || !QFile::exists(ppd)) return "no cupsd or cups-pdf here";
+        if (geteuid() != 0) return "the cups-pdf backend runs only as root";
+        const QString d = dir.path();
+        const auto write = [](const QString& file, const QString& text) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) == text.toUtf8().size();
+        };
+        // The print system's filters run as its own user.
+        QDir(d).mkpath("out");
+        QDir(d).mkpath("tmp");
+        chmod(QFile::encodeName(d).constData(), 0755);
+        chmod(QFile::encodeName(d + "/tmp").constData(), 01777);
+        if (!write(d + "/cupsd.conf", "Listen " + socket() +
+                                          "\nBrowsing No\nLogLevel warn\n"
+                                          "DefaultAuthType None\n<Policy default>\n<Limit All>\n"
+                                          "Order deny,allow\n</Limit>\n</Policy>\n") ||
+            !write(d + "/cups-files.conf",
+                   QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\n"
+                                  "StateDir %1/state\nTempDir %1/tmp\nPrintcap %1/printcap\n"
+                                  "ErrorLog %1/error_log\nAccessLog %1/access_log\n"
+                                  "PageLog %1/page_log\n")
+                       .arg(d)) ||
+            !write(pdfConf(), "Out " + out() + "\n"))
+            return "cannot write its settings";
+        cupsd_.setProgram(path("cupsd"));
+        cupsd_.setArguments({"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
+        // It goes with the test, even when the test is killed.
+        cupsd_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        cupsd_.start();
+        for (QDeadlineTimer until(20000); run("lpstat", {"-r"}) != "scheduler is running\n";)
+            if (until.hasExpired() || cupsd_.waitForFinished(100) ||
+                cupsd_.state() == QProcess::NotRunning)
+                return "cupsd does not answer: " + fileContents(d + "/error_log").right(300);
+        if (!run("lpadmin", {"-p", queue, "-E", "-v", "cups-pdf:/" + queue, "-P", ppd}))
+            return "lpadmin cannot add a cups-pdf queue";
+        return {};
+    }
+};
+
 } // namespace
 
 class TestListPrint : public QObject
@@ -69,6 +174,7 @@ class TestListPrint : public QObject
     QTemporaryDir dir;
     QPointer<RecordListWindow> w;
     QString pdf;
+    PrintSystem printSystem;
 
     void show(int n) { w = showFileInWindow("FileListReal", "list.dvrk", Captions, records(n)); }
     // Printer, note and the answers to the prompt, then "Print".
@@ -83,6 +189,12 @@ class TestListPrint : public QObject
     int prompts() const { return int(script.of(Platform::DialogRequest::Input).size()); }
 
 private slots:
+    void initTestCase()
+    {
+        // The print system is looked for once, at the first print: only
+        // the test's own is ever there.
+        qputenv("CUPS_SERVER", QFile::encodeName(printSystem.socket()));
+    }
     void init()
     {
         p = freshPanel(script);
@@ -320,6 +432,65 @@ private slots:
         QVERIFY(said[1].text.contains(fetch<QString>("named")));
         QVERIFY(said[1].text.endsWith("\r\nNothing was printed."));
         QCOMPARE(said[1].icon, Platform::Icon::Critical);
+    }
+
+    // Through a print system of the test's own: a queue that refuses jobs,
+    // before the listing is painted or while it is, makes no job and that
+    // is said, naming the printer; one that takes them again, or a paused
+    // one, prints.
+    void throughPrintSystem_data()
+    {
+        QTest::addColumn<QString>("before"); // a CUPS tool run on the queue first
+        QTest::addColumn<bool>("refusedWhilePainted");
+        QTest::addColumn<QString>("reason"); // said; empty: printed
+        QTest::newRow("taking jobs") << "" << false << "";
+        QTest::newRow("refusing") << "cupsreject" << false
+                                  << "The printer does not accept jobs: Rejecting Jobs.\r\n";
+        QTest::newRow("refusing meanwhile")
+            << "" << true << "The print system refused the job: Destination \"";
+        QTest::newRow("paused") << "cupsdisable" << false << "";
+    }
+    void throughPrintSystem()
+    {
+        if (const QString why = printSystem.start(); !why.isEmpty())
+            QSKIP(qPrintable("No print system of the test's own: " + why));
+        const QString queue = printSystem.queue;
+        const QString reason = fetch<QString>("reason");
+        const QString before = fetch<QString>("before");
+        if (!before.isEmpty()) QVERIFY(printSystem.run(before, {queue}));
+        QDir out(printSystem.out());
+        for (const QString& f : out.entryList(QDir::Files))
+            out.remove(f);
+        const int jobs = printSystem.jobs();
+        show(3);
+        Platform::DialogAnswer printer;
+        printer.printerName = queue;
+        script.answer(printer);
+        script.answer({});
+        script.text("1", [&] {
+            if (fetch<bool>("refusedWhilePainted"))
+                QTimer::singleShot(0, [&] { printSystem.run("cupsreject", {queue}); });
+        });
+        w->Toolbar1_ButtonClick("Print");
+        QVERIFY(printSystem.run("cupsaccept", {queue}) && printSystem.run("cupsenable", {queue}));
+
+        const auto said = script.of(Platform::DialogRequest::Message);
+        QCOMPARE(printSystem.jobs(), jobs + (reason.isEmpty() ? 1 : 0));
+        if (!reason.isEmpty()) {
+            QCOMPARE(said.size(), 2); // the note, then that nothing was printed
+            QVERIFY2(said[1].text.contains('"' + queue + "\".\r\n" + reason),
+                     qPrintable(said[1].text));
+            QVERIFY(said[1].text.endsWith("\r\nNothing was printed."));
+            return;
+        }
+        QCOMPARE(said.size(), 1);
+        // Its text comes out of the queue's filters as glyphs alone: the
+        // job's name tells the listing.
+        const auto printed = [&] {
+            const QStringList pdfs = out.entryList({"*.pdf"});
+            return pdfs.isEmpty() ? QString() : pdfTitle(out.filePath(pdfs[0]));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(printed(), "(list.dvrk)", 20000);
     }
 };
 
