@@ -11,6 +11,10 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -97,23 +101,103 @@ void SerialPort::forgetArrivals()
     takenIn_ = readOut_ = 0;
 }
 
-SerialPort::OpenFailure SerialPort::failureOf(const QString& device, int error)
+SerialPort::DeviceFacts SerialPort::factsOf(const QString& device, int error,
+                                            const QString& systemText)
 {
+    DeviceFacts f;
+    f.path = device;
+    f.error = error;
+    f.systemText = systemText;
 #ifdef Q_OS_UNIX
+    using Type = DeviceFacts::Type;
     const QByteArray path = QFile::encodeName(device);
-    if (::access(path.constData(), F_OK) != 0) return OpenFailure::Missing;
-    if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES)
-        return OpenFailure::NoPermission;
-#endif
-    switch (QSerialPort::SerialPortError(error)) {
-    case QSerialPort::DeviceNotFoundError:
-        return OpenFailure::Missing;
-    case QSerialPort::PermissionError: // the device is there and may be used: it is locked
-    case QSerialPort::OpenError:
-        return OpenFailure::InUse;
-    default:
-        return OpenFailure::Other;
+    struct stat st = {};
+    if (::stat(path.constData(), &st) != 0) {
+        f.type = errno == ENOENT || errno == ENOTDIR ? Type::Missing : Type::Unknown;
+        return f;
     }
+    f.type = S_ISCHR(st.st_mode)   ? Type::Terminal
+             : S_ISREG(st.st_mode) ? Type::File
+             : S_ISDIR(st.st_mode) ? Type::Folder
+                                   : Type::Other;
+    // Only a device that opened and then failed is asked whether it is a
+    // terminal: one held by another program is left alone.
+    if (f.type == Type::Terminal && error != QSerialPort::PermissionError &&
+        error != QSerialPort::DeviceNotFoundError) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            if (!::isatty(fd) && errno == ENOTTY) f.type = Type::NotTerminal;
+            ::close(fd);
+        }
+    }
+    f.mode = int(st.st_mode & 0777);
+    const passwd* pw = ::getpwuid(st.st_uid);
+    f.owner = pw ? QFile::decodeName(pw->pw_name) : QString::number(st.st_uid);
+    const group* gr = ::getgrgid(st.st_gid);
+    f.group = gr ? QFile::decodeName(gr->gr_name) : QString::number(st.st_gid);
+    f.owned = st.st_uid == ::geteuid();
+    QList<gid_t> groups(std::max(0, ::getgroups(0, nullptr)));
+    groups.resize(std::max(0, ::getgroups(int(groups.size()), groups.data())));
+    if (st.st_gid == ::getegid() || groups.contains(st.st_gid)) {
+        f.inGroup = DeviceFacts::InGroup::Yes;
+        return f;
+    }
+#ifdef Q_OS_LINUX
+    // The group list as it stands now, not as it was at login.
+    if (const passwd* me = ::getpwuid(::geteuid())) {
+        const QByteArray name(me->pw_name);
+        int n = 64;
+        QList<gid_t> listed(n);
+        if (::getgrouplist(name.constData(), me->pw_gid, listed.data(), &n) < 0) {
+            listed.resize(n);
+            ::getgrouplist(name.constData(), me->pw_gid, listed.data(), &n);
+        }
+        listed.resize(n);
+        if (listed.contains(st.st_gid)) f.inGroup = DeviceFacts::InGroup::AfterLogin;
+    }
+#endif
+#endif
+    return f;
+}
+
+QString SerialPort::failureText(int number, const DeviceFacts& f)
+{
+    using Type = DeviceFacts::Type;
+    using InGroup = DeviceFacts::InGroup;
+    if (f.path.isEmpty()) return tr("No port was chosen.");
+    const QString port =
+        tr("COM%1 stands for %2").arg(number).arg(QDir::toNativeSeparators(f.path));
+    if (f.type == Type::Missing || f.error == QSerialPort::DeviceNotFoundError)
+        return port + tr(", which is not there: is the meter plugged in?");
+    if (f.type != Type::Unknown && f.type != Type::Terminal)
+        return port + tr(", which is not a serial port.");
+    if (f.error == QSerialPort::PermissionError && f.type == Type::Terminal) {
+        // The system looks at the owner's, the group's or the others' rights,
+        // the first that fits this user.
+        const int rights = f.owned ? f.mode >> 6 : f.inGroup == InGroup::Yes ? f.mode >> 3 : f.mode;
+        const bool groupMay = (f.mode & 060) == 060;
+        if ((rights & 06) != 06) {
+            if (!f.owned && groupMay && f.inGroup == InGroup::AfterLogin)
+                return port + tr(", which only its owner %1 and the group %2 may use: this user "
+                                 "joined the group after logging in, so log out and in again.")
+                                  .arg(f.owner, f.group);
+            if (!f.owned && groupMay)
+                return port + tr(", which only its owner %1 and the group %2 may use: join the "
+                                 "group (sudo adduser $USER %2), then log in again.")
+                                  .arg(f.owner, f.group);
+            if (!f.owned && (f.mode & 0600) == 0600)
+                return port + tr(", which only its owner %1 may use: its group %2 may not read "
+                                 "and write it (mode %3), so joining a group does not help.")
+                                  .arg(f.owner, f.group, QString::number(f.mode, 8));
+            return port + tr(", which this user may not read and write (owner %1, group %2, "
+                             "mode %3).")
+                              .arg(f.owner, f.group, QString::number(f.mode, 8));
+        }
+    }
+    // Allowed, yet refused: held by another program (or locked by one).
+    if (f.error == QSerialPort::PermissionError || f.error == QSerialPort::OpenError)
+        return port + tr(", which another program is using.");
+    return port + tr(", which cannot be opened: %1.").arg(f.systemText);
 }
 
 bool SerialPort::setPortOpen(bool open)
@@ -125,26 +209,25 @@ bool SerialPort::setPortOpen(bool open)
     }
     if (port_->isOpen()) return true;
     const QString device = deviceFor(number_);
-    device_ = device;
+    failure_ = {};
     if (device.isEmpty()) {
         error_ = tr("No port COM%1").arg(number_);
-        openFailure_ = OpenFailure::NoPort;
         return false;
     }
+    failure_.path = device;
     port_->setPortName(device);
     if (!port_->open(QIODevice::ReadWrite)) {
         error_ = port_->errorString();
-        openFailure_ = failureOf(device, port_->error());
+        failure_ = factsOf(device, port_->error(), error_);
         return false;
     }
-    openFailure_ = OpenFailure::None;
     // The line is no use at other settings: they are checked like the opening.
     if (!port_->setBaudRate(baud_) || !port_->setDataBits(QSerialPort::Data8) ||
         !port_->setParity(QSerialPort::NoParity) || !port_->setStopBits(QSerialPort::OneStop) ||
         !port_->setFlowControl(QSerialPort::NoFlowControl)) {
         error_ =
             tr("%1 does not take the settings %2: %3").arg(device, settings_, port_->errorString());
-        openFailure_ = OpenFailure::Other;
+        failure_.systemText = error_;
         port_->close();
         return false;
     }
@@ -158,9 +241,10 @@ bool SerialPort::open(int number, const QString& settings)
 {
     setCommPort(number);
     if (!setSettings(settings)) {
-        device_ = deviceFor(number);
         error_ = tr("the settings %1 are not understood").arg(settings);
-        openFailure_ = OpenFailure::Other;
+        failure_ = {};
+        failure_.path = deviceFor(number);
+        failure_.systemText = error_;
         return false;
     }
     return setPortOpen(true);
@@ -168,21 +252,7 @@ bool SerialPort::open(int number, const QString& settings)
 
 QString SerialPort::openFailureText() const
 {
-    if (openFailure_ == OpenFailure::NoPort) return tr("No port was chosen.");
-    const QString port =
-        tr("COM%1 stands for %2").arg(number_).arg(QDir::toNativeSeparators(device_));
-    switch (openFailure_) {
-    case OpenFailure::Missing:
-        return port + tr(", which is not there: is the meter plugged in?");
-    case OpenFailure::NoPermission:
-        return port + tr(", which this user may not use. On Debian, a member of the "
-                         "group \"dialout\" may (sudo adduser $USER dialout, then "
-                         "log in again).");
-    case OpenFailure::InUse:
-        return port + tr(", which another program is using.");
-    default:
-        return port + tr(", which cannot be opened: %1.").arg(error_);
-    }
+    return failureText(number_, failure_);
 }
 
 bool SerialPort::reopen()

@@ -29,14 +29,31 @@ public:
     bool setSettings(const QString& settings);
     QString settings() const { return settings_; }
 
-    // Opens or closes; false with errorString() and openFailure() when the
-    // port cannot be opened.
+    // Opens or closes; false with errorString() and openFailureText() when
+    // the port cannot be opened.
     bool setPortOpen(bool open);
-    // Why the last opening failed, as the user can act on it.
-    enum class OpenFailure { None, NoPort, Missing, NoPermission, InUse, Other };
-    OpenFailure openFailure() const { return openFailure_; }
-    // What COMn stood for at the last opening.
-    QString device() const { return device_; }
+
+    // What the system said of the device when it would not open.
+    struct DeviceFacts
+    {
+        // Terminal: a character device, unless found to take no terminal
+        // settings (NotTerminal, as /dev/null).
+        enum class Type { Unknown, Missing, Terminal, NotTerminal, File, Folder, Other };
+        // AfterLogin: the user joined the group, but not this session.
+        enum class InGroup { No, AfterLogin, Yes };
+        QString path; // what COMn stands for; empty when no port was chosen
+        Type type = Type::Unknown;
+        QString owner;
+        QString group;
+        int mode = 0; // permission bits, e.g. 0660
+        bool owned = false;
+        InGroup inGroup = InGroup::No;
+        int error = 0; // QSerialPort::SerialPortError of the opening
+        QString systemText;
+    };
+    // Why COMn could not be opened, as the user can act on it.
+    static QString failureText(int number, const DeviceFacts& facts);
+
     bool portOpen() const override;
     // The device went away under the open port (a meter unplugged, the
     // simulator stopped): nothing more arrives until it is opened again.
@@ -70,7 +87,8 @@ signals:
 private:
     void markLost();
     void takeIn();
-    static OpenFailure failureOf(const QString& device, int error);
+    // Asks the system about the device after a failed opening.
+    static DeviceFacts factsOf(const QString& device, int error, const QString& systemText);
     void stampArrival();
     void forgetArrivals();
 
@@ -80,8 +98,7 @@ private:
     QString error_;
     qint32 baud_ = 38400;
     bool lost_ = false;
-    OpenFailure openFailure_ = OpenFailure::None;
-    QString device_;
+    DeviceFacts failure_;
     // Where each piece taken in ends, counted in bytes since the port
     // opened, and when it came; readOut_ bytes have been read from it.
     QList<std::pair<qint64, qint64>> arrivals_;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +58,8 @@ struct Pty
 
 } // namespace
 
+Q_DECLARE_METATYPE(SerialPort::DeviceFacts)
+
 class TestSerial : public QObject
 {
     Q_OBJECT
@@ -106,18 +109,87 @@ private slots:
         QTEST(SerialPort::deviceFor(number), "device");
     }
 
-    void missingDeviceFailsToOpen()
+    void reasons_data()
     {
-        link(5, config.path() + QStringLiteral("/no-such-device"));
+        using Type = SerialPort::DeviceFacts::Type;
+        using In = SerialPort::DeviceFacts::InGroup;
+        QTest::addColumn<SerialPort::DeviceFacts>("facts");
+        QTest::addColumn<QString>("why");
+        const auto tty = [](Type type, const char* group, int mode, bool owned, In in,
+                            QSerialPort::SerialPortError error) {
+            return SerialPort::DeviceFacts{
+                "/dev/ttyUSB0", type, "root", group, mode, owned, in, error, "Input/output error"};
+        };
+        const auto denied = [&](const char* group, int mode, bool owned, In in) {
+            return tty(Type::Terminal, group, mode, owned, in, QSerialPort::PermissionError);
+        };
+        const QString port = QStringLiteral("COM3 stands for /dev/ttyUSB0, which ");
+        QTest::newRow("no port") << SerialPort::DeviceFacts{} << "No port was chosen.";
+        QTest::newRow("missing") << tty(Type::Missing, "", 0, false, In::No,
+                                        QSerialPort::DeviceNotFoundError)
+                                 << port + "is not there: is the meter plugged in?";
+        QTest::newRow("group, not joined")
+            << denied("dialout", 0660, false, In::No)
+            << port + "only its owner root and the group dialout may use: join the group (sudo "
+                      "adduser $USER dialout), then log in again.";
+        QTest::newRow("group, joined after login")
+            << denied("uucp", 0660, false, In::AfterLogin)
+            << port + "only its owner root and the group uucp may use: this user joined the "
+                      "group after logging in, so log out and in again.";
+        QTest::newRow("owner only")
+            << denied("root", 0600, false, In::No)
+            << port + "only its owner root may use: its group root may not read and write it "
+                      "(mode 600), so joining a group does not help.";
+        QTest::newRow("owner without write")
+            << denied("dialout", 0466, true, In::Yes)
+            << port + "this user may not read and write (owner root, group dialout, mode 466).";
+        QTest::newRow("allowed, yet refused")
+            << denied("dialout", 0660, false, In::Yes) << port + "another program is using.";
+        QTest::newRow("others may")
+            << denied("root", 0606, false, In::No) << port + "another program is using.";
+        QTest::newRow("refused, nothing known")
+            << tty(Type::Unknown, "", 0, false, In::No, QSerialPort::PermissionError)
+            << port + "another program is using.";
+        QTest::newRow("regular file, refused")
+            << tty(Type::File, "root", 0600, false, In::No, QSerialPort::PermissionError)
+            << port + "is not a serial port.";
+        QTest::newRow("no terminal settings")
+            << tty(Type::NotTerminal, "root", 0666, false, In::No, QSerialPort::UnknownError)
+            << port + "is not a serial port.";
+        QTest::newRow("other, in the system's words")
+            << tty(Type::Terminal, "dialout", 0660, false, In::Yes, QSerialPort::ResourceError)
+            << port + "cannot be opened: Input/output error.";
+    }
+    void reasons()
+    {
+        QFETCH(SerialPort::DeviceFacts, facts);
+        QTEST(SerialPort::failureText(3, facts), "why");
+    }
+
+    void reasonOfRealDevice_data()
+    {
+        QTest::addColumn<QString>("target"); // what COM5 links to
+        QTest::addColumn<QString>("why");
+        QFile file(config.path() + QStringLiteral("/file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString notSerial = QStringLiteral("COM5 stands for %1, which is not a serial port.");
+        QTest::newRow("missing")
+            << config.path() + QStringLiteral("/no-such-device")
+            << "COM5 stands for %1, which is not there: is the meter plugged in?";
+        QTest::newRow("regular file") << file.fileName() << notSerial;
+        QTest::newRow("/dev/null") << "/dev/null" << notSerial;
+        QTest::newRow("folder") << config.path() << notSerial;
+    }
+    void reasonOfRealDevice()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, why);
+        link(5, target);
         SerialPort port;
-        port.setCommPort(5);
-        QVERIFY(!port.setPortOpen(true));
+        QVERIFY(!port.open(5, QStringLiteral("38400,n,8,1")));
         QVERIFY(!port.portOpen());
         QVERIFY(!port.errorString().isEmpty());
-
-        SerialPort none;
-        none.setCommPort(0);
-        QVERIFY(!none.setPortOpen(true));
+        QCOMPARE(port.openFailureText(), why.arg(target));
     }
 
     void settings()
