@@ -3,8 +3,8 @@
 
 #include "common/mainwindow.h"
 #include "meter/core/session.h"
+#include "meter/frontpanel.h"
 #include "platform/commondialog.h"
-#include "platform/threed.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +28,7 @@ class Toolbar;
 
 // The main window, the live session's view: it shows what the session tells
 // and hands it the clicks, keys and choices.
-class Panel : public QWidget, public MainWindow
+class Panel : public FrontPanel, public MainWindow
 {
     Q_OBJECT
 public:
@@ -45,60 +45,9 @@ public:
     // and the program is to end, with a status that says it failed.
     bool Form_Load();
 
-    // Controls, by their names.
-    Toolbar* Toolbar1;
-    QFrame* Shape1;
-    QLabel* ShownLCD;
-    QLabel* LblValue;
-    QLabel* LbldB;
-    QLabel* LblBarMin;
-    QLabel* LblBarMax;
-    QProgressBar* SoundBar; // in tenths of a dB
-    QLabel* LblUnder;
-    QLabel* LblFast;
-    QLabel* LblSlow;
-    QLabel* LblOver;
-    QLabel* LblIMP;
-    QLabel* LblCA;
-    QLabel* LblRun;
-    QLabel* LblPause;
-    QLabel* LblStop;
-    SSPanel* SSFreq;
-    SSPanel* SSTW;
-    SSPanel* SSSR;
-    SSPanel* BoardCA;
-    SSPanel* BoardSFI;
-    SSPanel* BoardLevel;
-    std::array<FlexGrid*, 3> GridN; // the live list's grids, columns of LiveList
+    std::array<FlexGrid*, 3> GridN; // the live list's grids, columns of the session's list
     RecordListView* LiveList;
-    RecordList& liveRecords();
-    SSPanel* SSMax;
-    SSPanel* BoardMaxdB;
-    SSPanel* BoardMaxTime;
-    SSPanel* SSSEL;
-    SSPanel* BoardSEL;
-    SSPanel* SSLeq;
-    SSPanel* BoardLeq;
-    std::array<SSOption*, 3> SSOpt;
-    Graph* CWG;
-    Graph* CWLeq;
-    Graph* CWSEL;
-    Graph* CWInt;
-    Graph* CWDec;
-    QLabel* LblRec;
-    QLabel* LblCount;
-    QLabel* LblFileName;
-    ClickLabel* LblCOM;
-    QFrame* PicSave;
-    SSFrame* SSFrame1;
-    SSOption* OptSampling;
-    SSOption* OptSaveList;
-    SSCommand* CmdSaveOK;
-    QFrame* PicErase;
-    QComboBox* ComboErase;
-    SSPanel* OfflineSSPL;
-    std::array<SSCommand*, 10> Btn; // the meter keys, code = index + 1
-    QPushButton* CmdL;
+    RecordList& liveRecords() { return session_->liveList(); }
 
     CommonDialog Cmd;
     // The session's two timers: the live reading and the statistics.
@@ -164,18 +113,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void build();
-    void buildToolbar();
-    void buildDisplay();
-    void buildLists();
-    void buildBoards();
-    void buildGraphs();
-    void buildPopups();
-    void buildKeys();
-    void buildLogger();
+    // The live list's grids, the logger's pop-up and the controls' clicks.
+    void wire();
     void followSession();
 
     // What the session tells.

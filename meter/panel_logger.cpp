@@ -32,13 +32,6 @@ void tellFailure(Panel* panel, const QString& command, Meter::DirectoryRead& rea
 
 } // namespace
 
-void Panel::buildLogger()
-{
-    // A wheel or an arrow key over the closed pop-up must not erase anything.
-    acceptPicksOnly(ComboErase);
-    connect(ComboErase, &QComboBox::activated, this, &Panel::ComboErase_Click);
-}
-
 void Panel::MemoryCommand()
 {
     LoggerState& logger = loggerState();

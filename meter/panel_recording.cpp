@@ -30,12 +30,6 @@
 
 namespace {
 
-bool sameFile(const QString& a, const QString& b)
-{
-    return !a.isEmpty() && !b.isEmpty() &&
-           QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
 struct WaitCursor
 {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -82,23 +76,10 @@ void Panel::CmdSaveOK_Click()
 
 bool Panel::refusedTarget(const QString& path)
 {
-    if (sameFile(path, Recorder::scratchName())) {
-        Platform::MsgBox(this,
-                         QStringLiteral("The file \"Fake\" holds the running recording.\r\n"
-                                        "Please choose another file name."),
-                         Platform::Icon::Critical, QStringLiteral("Dorvi"));
-        return true;
-    }
-    const RecordingState& r = recordingState();
-    if (r.Recording && sameFile(path, r.RecordingFileName)) {
-        Platform::MsgBox(this,
-                         QStringLiteral("The file %1 receives the running recording.\r\n"
-                                        "Please choose another file name.")
-                             .arg(QDir::toNativeSeparators(path)),
-                         Platform::Icon::Critical, QStringLiteral("Dorvi"));
-        return true;
-    }
-    return false;
+    const QString why = session_->refusedTarget(path);
+    if (!why.isEmpty())
+        Platform::MsgBox(this, why, Platform::Icon::Critical, QStringLiteral("Dorvi"));
+    return !why.isEmpty();
 }
 
 void Panel::startRecording()
@@ -108,11 +89,8 @@ void Panel::startRecording()
     if (!f.FileChosen || refusedTarget(f.SaveFileName)) return;
 
     const bool comma = DataFile::separatorForFilter(Cmd.FilterIndex) == DataFile::Separator::Comma;
-    if (const QString reason = session_->startRecording(f.SaveFileName, comma); !reason.isEmpty()) {
-        Platform::MsgBox(this,
-                         QStringLiteral("The scratch file \"Fake\" cannot be written in %1:\r\n%2")
-                             .arg(QDir::toNativeSeparators(QDir::currentPath()), reason),
-                         Platform::Icon::Critical, QStringLiteral("Dorvi"));
+    if (const QString why = session_->startRecording(f.SaveFileName, comma); !why.isEmpty()) {
+        Platform::MsgBox(this, why, Platform::Icon::Critical, QStringLiteral("Dorvi"));
         return;
     }
     LblFileName->setText(Cmd.FileTitle);
@@ -159,21 +137,8 @@ void Panel::saveLiveList()
     h.selText = s.SelText;
     h.leqText = s.LeqText;
 
-    DataFile::SafeFile out(target);
-    QString error;
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = out.failure();
-    } else {
-        out.write(DataFile::realTimeFileHeader(h));
-        const FileTransfer::GridWriter writer =
-            FileTransfer::gridWriterForFilter(Cmd.FilterIndex, false);
-        const bool whole = writer(this, liveRecords(), 2, int(liveRecords().rows() - 1), out);
-        if (!out.commit())
-            error = out.failure();
-        else if (!whole)
-            error = QStringLiteral(
-                "The list changed while it was written; the file holds the rows written before.");
-    }
+    const QString error =
+        FileTransfer::SaveRealTimeList(this, target, Cmd.FilterIndex, h, liveRecords());
     f.FileChosen = false;
     if (!error.isEmpty())
         Platform::MsgBox(this,

@@ -11,7 +11,6 @@
 #include "platform/dialogs.h"
 
 #include <QPointer>
-#include <cmath>
 
 void Panel::Toolbar1_ButtonClick(const QString& key)
 {
@@ -54,23 +53,6 @@ void Panel::Refresh()
     session_->Refresh();
 }
 
-namespace {
-
-// An answer read as a number, rounded half to even and brought into
-// 1..upper; nothing for an empty answer or one that is no finite number.
-std::optional<int> wholeAnswer(const QString& answer, int upper)
-{
-    const QString t = answer.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    const double r = std::nearbyint(v); // the default rounding sends halves to even
-    return int(std::clamp(r, 1.0, double(upper)));
-}
-
-} // namespace
-
 void Panel::SamplingCommand()
 {
     QPointer<Panel> self(this);
@@ -80,14 +62,14 @@ void Panel::SamplingCommand()
     const SamplingState& s = samplingState();
     // The timers keep running while a PC or interval prompt is open.
     if (s.SamplingByPc) {
-        const std::optional<int> n = wholeAnswer(
+        const std::optional<int> n = WholeAnswer(
             Platform::InputBox(
                 this, QStringLiteral("Enter the SAMPLING TIME in seconds\r\n(1 <= t <= 86400 ) "),
                 QStringLiteral("Input Sampling Time"), QString::number(s.PcSamplingTime)),
             86400);
         if (self && n) session_->setPcSamplingTime(*n);
     } else if (s.SamplingByLoggerInterval) {
-        const std::optional<int> n = wholeAnswer(
+        const std::optional<int> n = WholeAnswer(
             Platform::InputBox(
                 this, QStringLiteral("Enter the INTERVAL TIME in seconds\r\n(1 <= t <= 255 ) "),
                 QStringLiteral("Input Interval Time"), QString::number(s.DisplayStep)),
@@ -123,7 +105,7 @@ void Panel::meterSamplingBranch()
         QStringLiteral("Input Sampling Time"),
         s.MeterSamplingTime ? QString::number(*s.MeterSamplingTime) : QString());
     if (!self) return;
-    if (const std::optional<int> n = wholeAnswer(answer, 255))
+    if (const std::optional<int> n = WholeAnswer(answer, 255))
         tellFailed(QStringLiteral("Sampling Rate"), session_->setMeterSamplingTime(*n));
     if (self) setTimersEnabled(true);
 }

@@ -4,6 +4,7 @@
 #include "platform/commondialog.h"
 #include "records/core/datafile.h"
 #include "records/core/filetransferstate.h"
+#include "records/core/safefile.h"
 
 #include <QApplication>
 #include <QIODevice>
@@ -98,6 +99,21 @@ GridWriter gridWriterForFilter(int filterIndex, bool selectColumn)
     if (filterIndex == 1) return selectColumn ? SaveGridColTab : SaveGridTab;
     if (filterIndex == 2) return selectColumn ? SaveGridColCsv : SaveGridCsv;
     return selectColumn ? SaveGridColTabAll : SaveGridTabAll;
+}
+
+QString SaveRealTimeList(QWidget* window, const QString& target, int filterIndex,
+                         const DataFile::RealTimeHeader& header, const RecordList& list)
+{
+    DataFile::SafeFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) return out.failure();
+    out.write(DataFile::realTimeFileHeader(header));
+    const bool whole =
+        gridWriterForFilter(filterIndex, false)(window, list, 2, int(list.rows() - 1), out);
+    if (!out.commit()) return out.failure();
+    if (!whole)
+        return QStringLiteral(
+            "The list changed while it was written; the file holds the rows written before.");
+    return {};
 }
 
 } // namespace FileTransfer

@@ -2,6 +2,7 @@
 // The save dialog of every save, and the writers of a record list's rows.
 
 #include "common/recordlist.h"
+#include "records/core/datafile.h"
 
 #include <QString>
 
@@ -35,5 +36,10 @@ bool SaveGridColTabAll(QWidget* window, const RecordList& list, int lastGrid, in
 // The writer a caller picks by the dialog's filter: 1 Tab, 2 Csv, else TabAll.
 using GridWriter = bool (*)(QWidget*, const RecordList&, int, int, QIODevice&);
 GridWriter gridWriterForFilter(int filterIndex, bool selectColumn);
+
+// A list with the "Real Time" header into target, whole or not at all, by
+// the writer of the dialog's filter; empty when written, else why not.
+QString SaveRealTimeList(QWidget* window, const QString& target, int filterIndex,
+                         const DataFile::RealTimeHeader& header, const RecordList& list);
 
 } // namespace FileTransfer

@@ -242,6 +242,17 @@ LiveState& liveState()
     return s;
 }
 
+std::optional<int> WholeAnswer(const QString& answer, int upper)
+{
+    const QString t = answer.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    const double r = std::nearbyint(v); // the default rounding sends halves to even
+    return int(std::clamp(r, 1.0, double(upper)));
+}
+
 SamplingState& samplingState()
 {
     static SamplingState s;

@@ -121,6 +121,10 @@ struct LiveState
 
 LiveState& liveState();
 
+// A sampling time typed in: rounded half to even and brought into
+// 1..upper; nothing for an empty answer or one that is no finite number.
+std::optional<int> WholeAnswer(const QString& answer, int upper);
+
 struct SamplingState
 {
     int PcSamplingTime = 1;               // 1..86400 ticks between samples

@@ -352,9 +352,28 @@ void Session::dumpLiveList()
 
 QString Session::startRecording(const QString& target, bool comma)
 {
-    const QString reason = recorder_.start(target, comma);
-    if (reason.isEmpty()) emit recordingChanged();
-    return reason;
+    if (const QString reason = recorder_.start(target, comma); !reason.isEmpty())
+        return QStringLiteral("The scratch file \"Fake\" cannot be written in %1:\r\n%2")
+            .arg(QDir::toNativeSeparators(QDir::currentPath()), reason);
+    emit recordingChanged();
+    return {};
+}
+
+QString Session::refusedTarget(const QString& path) const
+{
+    auto same = [&path](const QString& other) {
+        return !path.isEmpty() && !other.isEmpty() &&
+               QFileInfo(path).absoluteFilePath() == QFileInfo(other).absoluteFilePath();
+    };
+    if (same(Recorder::scratchName()))
+        return QStringLiteral("The file \"Fake\" holds the running recording.\r\n"
+                              "Please choose another file name.");
+    const RecordingState& r = recordingState();
+    if (r.Recording && same(r.RecordingFileName))
+        return QStringLiteral("The file %1 receives the running recording.\r\n"
+                              "Please choose another file name.")
+            .arg(QDir::toNativeSeparators(path));
+    return {};
 }
 
 void Session::recordSample(const QString& sampleTime, const QString& dB)

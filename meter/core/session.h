@@ -128,8 +128,12 @@ public:
 
     // ---- The recording ----
     bool isRecording() const { return recordingState().Recording; }
-    // Starts a recording into target; empty when it started, else why.
+    // Starts a recording into target; empty when it started, else what to
+    // tell.
     QString startRecording(const QString& target, bool comma);
+    // Why a file the user named may not be written now: it is "Fake", or
+    // the running recording's file; empty when it may.
+    QString refusedTarget(const QString& path) const;
     // Ends the running recording and writes its final file, or writes a
     // pending one again.
     StopReport stopRecording(StopBy by);
