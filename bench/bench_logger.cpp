@@ -86,7 +86,8 @@ int main(int argc, char** argv)
     sim.setPacing(true);
     startupState().PortNumber = 1;
     {
-        Panel panel;
+        SerialPort line;
+        Panel panel(&line);
         if (!panel.Form_Load()) return 1;
         panel.show();
         panel.Toolbar1_ButtonClick(QStringLiteral("Memory"));
