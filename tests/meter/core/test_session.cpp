@@ -375,9 +375,10 @@ private slots:
 
     void alignmentLostWithAnExchange()
     {
-        // Twin frames split 2 + 4, whose start only the rhythm tells; an
-        // exchange takes the 2 bytes of a head off the line: where frames
-        // start must be found anew, never read two bytes off (77.0).
+        // Twin frames split 2 + 4, whose start only the rhythm tells. An
+        // exchange holds the line 300 ms, the live ticks leaving every byte
+        // to it, and takes 20 bytes off: where frames start must be found
+        // anew, never read two bytes off (77.0).
         frames(Twin, 100, 6000, 0, 2, 30);
         open();
         clock.advance(1505);
@@ -385,7 +386,10 @@ private slots:
         {
             Meter::PortToken token = s->link().take();
             QVERIFY(token);
-            QCOMPARE(token.port()->input().size(), 2);
+            const qsizetype readings = shown.size();
+            clock.advance(300);
+            QCOMPARE(shown.size(), readings);
+            QCOMPARE(token.port()->input().size(), 20);
         }
         clock.advance(4000);
         QVERIFY2(!shown.contains(QStringLiteral("77.0")), qPrintable(shown.join(' ')));
