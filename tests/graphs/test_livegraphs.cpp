@@ -21,6 +21,7 @@
 #include "platform/twips.h"
 #include "platform/waits.h"
 #include "platform/windows.h"
+#include "stepclock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -101,6 +102,7 @@ struct Geometries : QObject
 class TestLiveGraphs : public QObject
 {
     Q_OBJECT
+    StepClock clock; // the panel's timers run only as a test says
     std::unique_ptr<Panel> panel;
     QList<Platform::DialogRequest> asked;
     QList<Platform::DialogAnswer> answers;
@@ -131,6 +133,7 @@ private slots:
         samplingState() = {};
         startupState() = {};
         Program::setEnding(false);
+        Clock::set(&clock);
         asked.clear();
         answers.clear();
         duringDialog = nullptr;
@@ -148,6 +151,7 @@ private slots:
         Windows::unloadAll();
         panel.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Clock::set(nullptr);
     }
 
     void trendClick_data()

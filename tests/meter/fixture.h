@@ -100,18 +100,6 @@ inline void runFor(int ms)
     }
 }
 
-// Runs events until the condition holds, ms at most; false when it never did.
-template <class Condition> bool runUntil(Condition holds, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!holds()) {
-        if (t.elapsed() > ms) return false;
-        runFor(10);
-    }
-    return true;
-}
-
 // Module state fresh, dialogs answered by the script, the simulator back to
 // its plain behaviour: frames on, no faults, range 60-120.
 inline void freshStart(SimLine& line, ScriptedDialogs& dialogs)
@@ -133,11 +121,12 @@ inline SerialPort* testLine()
     return line;
 }
 
-// The main window loaded online on COM1; its timers stopped unless asked for.
-inline std::unique_ptr<Panel> loadedPanel(bool timersRunning = false)
+// The main window loaded online on COM1 (the simulator unless another line
+// is given); its timers stopped unless asked for.
+inline std::unique_ptr<Panel> loadedPanel(bool timersRunning = false, MeterPort* line = testLine())
 {
     startupState().PortNumber = 1;
-    auto p = std::make_unique<Panel>(testLine());
+    auto p = std::make_unique<Panel>(line);
     if (!p->Form_Load()) return nullptr;
     if (!timersRunning) {
         p->Timer1->setEnabled(false);

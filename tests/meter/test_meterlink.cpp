@@ -1,50 +1,33 @@
-// The handshake and the key command through the link over a real
-// pseudo-terminal: what the meter hears, and when the key goes out.
+// The handshake and the key command through the link: what the meter hears
+// and when, on a scripted line and a clock of the test's own; and every key
+// through the real port to the simulator on a pseudo-terminal.
 
 #include "fixture.h"
 #include "meter/core/link.h"
 #include "meter/core/protocol.h"
-
-#include <QTimer>
+#include "meter/core/scriptedline.h"
 
 class TestMeterLink : public QObject
 {
     Q_OBJECT
-    SimLine line;
-    std::unique_ptr<SerialPort> port;
+    StepClock clock;
+    std::unique_ptr<ScriptedPort> port;
     std::unique_ptr<Meter::Link> link;
 
-    // The commands the simulator received, as their bytes.
-    QList<QByteArray> commands()
-    {
-        QList<QByteArray> out;
-        for (const auto& c : line.sim.commands())
-            out.append(c.bytes);
-        return out;
-    }
-    bool keyOut(int code) { return line.sim.received().contains(Meter::RemoteKeyCommand(code)); }
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(line.start(1));
-        line.sim.setLiveFrames(false);
-    }
     void init()
     {
         resetModuleState();
-        line.sim.clearHandshakeReply();
-        line.sim.clearFaults();
-        port = std::make_unique<SerialPort>();
-        port->setCommPort(1);
-        QVERIFY(port->setPortOpen(true));
+        clock.ns = 1'000'000'000;
+        Clock::set(&clock);
+        port = std::make_unique<ScriptedPort>(clock);
         link = std::make_unique<Meter::Link>(*port);
-        line.sim.clearLog();
     }
     void cleanup()
     {
         link.reset();
         port.reset();
+        resetModuleState();
     }
 
     void handshake_data()
@@ -68,60 +51,29 @@ private slots:
     }
     void handshake()
     {
-        QFETCH(QByteArray, first);
         QFETCH(QByteArray, second);
-        line.sim.setHandshakeReply(first, 1);
-        bool secondSet = second.isEmpty();
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] {
-            if (!secondSet && line.sim.commands().size() >= 1) {
-                line.sim.setHandshakeReply(second, 1);
-                secondSet = true;
-            }
-        });
-        watch.start(5);
+        port->arrive(50, fetch<QByteArray>("first"));
+        port->arrive(250, second.isEmpty() ? QByteArray(Meter::HandshakeReply, 6) : second);
         QVERIFY(link->pressKey(9));
-        QTRY_VERIFY_WITH_TIMEOUT(keyOut(9), 2000);
-        QList<QByteArray> expected(fetch<int>("handshakes"), QByteArray("A"));
-        expected.append(Meter::RemoteKeyCommand(9));
-        QCOMPARE(commands(), expected);
-        QCOMPARE(line.sim.received(), expected.join());
+        clock.advance(1000);
         QVERIFY(!link->keyWaiting());
-    }
-
-    void everyKeyCode()
-    {
-        line.sim.setRangeCode(2);
-        for (int code = 1; code <= 10; ++code) {
-            line.sim.clearLog();
-            QVERIFY(link->pressKey(code));
-            QTRY_VERIFY_WITH_TIMEOUT(keyOut(code), 2000);
-            QCOMPARE(commands().last(), Meter::RemoteKeyCommand(code));
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(line.sim.state().rangeCode, 2, 1000); // up then down
+        QCOMPARE(port->sent,
+                 QByteArray(fetch<int>("handshakes"), 'A') + Meter::RemoteKeyCommand(9));
     }
 
     void handshakeWaitsForSilentMeter()
     {
-        // Without an answer "A" goes again every 0.2 s; a setting asked for
-        // meanwhile follows the key, and a second key is refused.
-        line.sim.setFault(MeterSim::Fault::Silence, true);
-        QElapsedTimer t;
-        t.start();
+        // Without an answer "A" goes again every 0.2 s; meanwhile a second
+        // key and any exchange are refused, and a setting follows the key.
         QVERIFY(link->pressKey(9));
-        QTest::qWait(300);
+        clock.advance(300);
         QVERIFY(!link->pressKey(1));
         QVERIFY(!link->take());
         QVERIFY(link->setting(Meter::CmdRangeDown));
-        QTest::qWait(400);
-        line.sim.setFault(MeterSim::Fault::Silence, false);
-        QTRY_VERIFY_WITH_TIMEOUT(line.sim.received().endsWith("F"), 2000);
-        QVERIFY(t.elapsed() >= 700);
-        const QList<QByteArray> sent = commands();
-        QVERIFY2(sent.size() >= 6 && sent.size() <= 9, qPrintable(QString::number(sent.size())));
-        QVERIFY(std::all_of(sent.begin(), sent.end() - 2,
-                            [](const QByteArray& c) { return c == "A"; }));
-        QCOMPARE(sent.mid(sent.size() - 2), (QList<QByteArray>{Meter::RemoteKeyCommand(9), "F"}));
+        port->arrive(450, QByteArray(Meter::HandshakeReply, 6));
+        clock.advance(1000);
+        QCOMPARE(port->sent, "AAAA" + Meter::RemoteKeyCommand(9) + "F");
+        QCOMPARE(port->sentAtMs.mid(3, 3), (QList<qint64>{1600, 1800, 1820}));
     }
 
     void refusedWhilePortHeld()
@@ -134,26 +86,48 @@ private slots:
             QVERIFY(!link->take());
         }
         QVERIFY(!link->busy());
-        runFor(100);
-        QCOMPARE(line.sim.received(), QByteArray());
+        clock.advance(500);
+        QCOMPARE(port->sent, QByteArray());
     }
 
     void closedPortOrEndingProgramSendsNothing()
     {
-        port->setPortOpen(false);
+        port->isOpen = false;
         QVERIFY(!link->pressKey(9));
-        QVERIFY(port->setPortOpen(true));
+        port->isOpen = true;
         Program::setEnding(true);
         QVERIFY(!link->pressKey(9));
         Program::setEnding(false);
         // The program ends while a key waits: the handshake stops.
-        line.sim.setFault(MeterSim::Fault::Silence, true);
         QVERIFY(link->pressKey(9));
         Program::setEnding(true);
-        runFor(500);
+        clock.advance(500);
         QVERIFY(!link->keyWaiting());
-        Program::setEnding(false);
-        QVERIFY(line.sim.received().size() <= 1); // at most the one "A" before the end was seen
+        QCOMPARE(port->sent, QByteArray("A"));
+    }
+
+    void everyKeyThroughThePort()
+    {
+        // The real port and a meter that answers: bounds for a busy
+        // machine, waiting for what the meter hears.
+        link.reset();
+        resetModuleState();
+        SimLine line;
+        QVERIFY(line.start(1));
+        line.sim.setLiveFrames(false);
+        line.sim.setRangeCode(2);
+        SerialPort serial;
+        serial.setCommPort(1);
+        QVERIFY(serial.setPortOpen(true));
+        Meter::Link real(serial);
+        for (int code = 1; code <= 10; ++code) {
+            line.sim.clearLog();
+            QVERIFY(real.pressKey(code));
+            QTRY_VERIFY_WITH_TIMEOUT(line.sim.received().endsWith(Meter::RemoteKeyCommand(code)),
+                                     20000);
+            QCOMPARE(line.sim.commands().last().bytes, Meter::RemoteKeyCommand(code));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(line.sim.state().rangeCode, 2, 20000); // up then down
     }
 };
 

@@ -4,7 +4,9 @@
 #include "common/timer.h"
 #include "fixture.h"
 #include "gridutil.h"
+#include "liveframe.h"
 #include "meter/core/link.h"
+#include "meter/core/scriptedline.h"
 #include "meter/panel.h"
 #include "platform/graph.h"
 #include "platform/grid.h"
@@ -75,8 +77,9 @@ private slots:
         QCOMPARE(ended.size(), 1);
         const auto messages = dialogs.of(Platform::DialogRequest::Message);
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].text, QStringLiteral("No device found, try again!\r\n") +
-                                       fetch<QString>("why").arg(SerialPort::deviceFor(1)));
+        QCOMPARE(messages[0].text,
+                 QStringLiteral("No device found, try again!\r\n") +
+                     fetch<QString>("why").replace("%1", SerialPort::deviceFor(1)));
         QCOMPARE(messages[0].title, QStringLiteral("Dorvi"));
         QCOMPARE(messages[0].icon, Platform::Icon::Critical);
         QVERIFY(!p.Timer1->enabled());
@@ -273,15 +276,21 @@ private slots:
             p.show();
             QVERIFY(p.grab().save(renderFile(QStringLiteral("panel-offline.png"))));
         }
+        // A minute of a street, on a clock of the test's own.
         resetModuleState();
         dialogs.install();
-        auto p = online();
+        StepClock clock;
+        Clock::set(&clock);
+        ScriptedPort street(clock);
+        for (int t = 0; t < 60000; t += 100)
+            street.arrive(t, liveFrame(int(620 + 60 * std::sin(t / 9000.0) + t / 100 % 7), 0x02));
+        auto p = loadedPanel(true, &street);
         p->show();
-        line.sim.setLevel(653);
-        QTRY_COMPARE_WITH_TIMEOUT(p->ShownLCD->text(), QStringLiteral("65.3"), 3000);
-        runFor(2500);
+        clock.advance(60000);
+        QVERIFY(p->GridN[2]->rows() > 50);
         QVERIFY(p->grab().save(renderFile(QStringLiteral("panel-online.png"))));
-        line.sim.setLevel(std::nullopt);
+        p.reset();
+        Clock::set(nullptr);
     }
 };
 

@@ -1,11 +1,13 @@
 // The live session on a clock of the test's own and a scripted line: the
-// live reading, a lost and found meter, the statistics and sampling, and
-// closing, all counted in the clock's time however late the timers fire.
+// live reading, a lost and found meter, the statistics and sampling, keys
+// and replies among the frames, and closing, all counted in the clock's
+// time however late the timers fire.
 
 #include "liveframe.h"
 #include "meter/core/liveline.h"
 #include "meter/core/livestats.h"
 #include "meter/core/modulestate.h"
+#include "meter/core/protocol.h"
 #include "meter/core/session.h"
 #include "scriptedline.h"
 #include "testutil.h"
@@ -21,6 +23,7 @@ namespace {
 // 65.3 dB in range 50-110, IMP: its twin two bytes on reads 77.0 in range
 // 60-120, so only the line's rhythm tells where frames start.
 const QByteArray Twin = QByteArray::fromHex("020302028D03");
+const QByteArray F653 = liveFrame(653, 0x01);
 
 } // namespace
 
@@ -62,6 +65,12 @@ class TestSession : public QObject
             if (t >= from && t <= to) worst = std::max(worst, t - std::exchange(last, t));
         return std::max(worst, to - last);
     }
+    // Every reading shown is one of these.
+    bool onlyShown(const QStringList& sent) const
+    {
+        return std::all_of(shown.begin(), shown.end(),
+                           [&](const QString& t) { return sent.contains(t); });
+    }
 
 private slots:
     void init()
@@ -80,6 +89,54 @@ private slots:
         resetModuleState();
     }
 
+    void firstReading_data()
+    {
+        // What comes on the line, in ms from the start; the first tick's
+        // attempt begins at 200 ms.
+        QTest::addColumn<Chunks>("line");
+        QTest::addColumn<QString>("first"); // the first reading; empty: none, and "No COM"
+        QTest::addColumn<int>("byMs");
+        const QByteArray f = F653;
+        QTest::newRow("bytes before a frame") << Chunks{{230, "\x41" + f}} << "65.3" << 240;
+        QTest::newRow("a stray 02 after a frame")
+            << Chunks{{230, f + "\x02"}, {380, liveFrame(700, 0x01)}} << "65.3" << 240;
+        QTest::newRow("a frame in two pieces after a stray byte")
+            << Chunks{{230, QByteArray("\x55") + f.left(3)}, {380, f.mid(3)}} << "65.3" << 390;
+        QTest::newRow("a frame split across polls")
+            << Chunks{{230, f.left(3)}, {380, f.mid(3)}} << "65.3" << 390;
+        // Halves 30 ms apart, every tick's first look falling between two
+        // halves: every six bytes that wait are a tail and a head.
+        Chunks outOfStep{{10, f.mid(3)}};
+        for (int t = 80; t < 3000; t += 100)
+            outOfStep << qMakePair(qint64(t), f.left(3)) << qMakePair(qint64(t + 30), f.mid(3));
+        QTest::newRow("halves out of step with the ticks") << outOfStep << "65.3" << 700;
+        Chunks fast;
+        for (int t = 0; t < 3000; t += 20)
+            fast << qMakePair(qint64(t), Twin);
+        QTest::newRow("twins every 20 ms") << fast << "65.3" << 1200;
+        // The same byte by byte, 10 ms apart and 8 ms between frames:
+        // nothing tells where frames start.
+        Chunks trickle;
+        for (int t = 0; t < 3000; t += 58)
+            for (int j = 0; j < 6; ++j)
+                trickle << qMakePair(qint64(t + 10 * j), Twin.mid(j, 1));
+        QTest::newRow("twins byte by byte") << trickle << "" << 3000;
+    }
+    void firstReading()
+    {
+        for (const auto& [ms, bytes] : fetch<Chunks>("line"))
+            port->arrive(ms, bytes);
+        open();
+        QFETCH(QString, first);
+        clock.advance(fetch<int>("byMs"));
+        QCOMPARE(shown.value(0), first);
+        if (!first.isEmpty()) return;
+        // Not a level taken, not a row sampled.
+        QVERIFY(s->resynchronising());
+        QCOMPARE(liveState().LeqCount, 0LL);
+        QCOMPARE(s->liveList().count(), 0);
+    }
+
     void lostAfterOneSecondOfClock_data()
     {
         QTest::addColumn<QString>("line");
@@ -94,10 +151,12 @@ private slots:
     }
     void lostAfterOneSecondOfClock()
     {
-        // Readings for a second, then the line under test for three.
+        // Readings for a second, then the line under test for three. Live
+        // ticks fall due every 200 ms meanwhile: none of them may start the
+        // attempt's second afresh.
         QFETCH(QString, line);
-        frames(liveFrame(653, 0x01), 100, 1000);
-        if (line == "frames") frames(liveFrame(653, 0x01), 100, 3000, 1000);
+        frames(F653, 100, 1000);
+        if (line == "frames") frames(F653, 100, 3000, 1000);
         if (line == "noise")
             for (int t = 1000; t < 4000; t += 7)
                 port->arrive(t, QByteArray("\x55\x02", 2));
@@ -126,39 +185,119 @@ private slots:
 
     void noReadingMissedForLong_data()
     {
+        QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<int>("periodMs");
+        QTest::addColumn<int>("split"); // bytes in the first piece
         QTest::addColumn<int>("stepMs");
-        QTest::newRow("20 ms") << 20 << 1;
-        QTest::newRow("200 ms") << 200 << 1;
-        QTest::newRow("100 ms, timers 120 ms late") << 100 << 120;
+        QTest::newRow("20 ms") << F653 << 20 << 6 << 1;
+        QTest::newRow("200 ms") << F653 << 200 << 6 << 1;
+        QTest::newRow("100 ms, timers 120 ms late") << F653 << 100 << 6 << 120;
+        QTest::newRow("twins split 4+2") << Twin << 100 << 4 << 1;
+        QTest::newRow("twins split 2+4, timers 120 ms late") << Twin << 100 << 2 << 120;
     }
     void noReadingMissedForLong()
     {
-        // Frames flow: "No COM" never shows, and no stretch without a fresh
-        // reading is longer than a second and a tick.
-        QFETCH(int, periodMs);
-        frames(liveFrame(653, 0x01), periodMs, 10000);
+        // Frames flow, whole or in two pieces 40 ms apart: "No COM" never
+        // shows, every reading is the one sent, and no stretch without a
+        // fresh reading is longer than a second and a tick.
+        frames(fetch<QByteArray>("frame"), fetch<int>("periodMs"), 10000, 0, fetch<int>("split"),
+               40);
         open();
         QSignalSpy lost(s.get(), &Session::meterLost);
         const int step = fetch<int>("stepMs");
         for (int t = 0; t < 10000; t += step)
             clock.advance(step);
         QVERIFY(lost.isEmpty());
+        QVERIFY2(onlyShown({"65.3"}), qPrintable(shown.join(' ')));
         QVERIFY2(longestGap(clock.ms() - 9000, clock.ms()) <= 1200,
                  qPrintable(QString::number(longestGap(clock.ms() - 9000, clock.ms()))));
     }
 
+    void readingsAroundAReply_data()
+    {
+        // The meter's answer to "J" (its sampling time, 300 s) as it came.
+        QTest::addColumn<Chunks>("reply");
+        const QByteArray r = QByteArray::fromHex("012C");
+        QTest::newRow("whole") << Chunks{{5, r}};
+        QTest::newRow("short") << Chunks{{5, r.left(1)}};
+        QTest::newRow("stalled") << Chunks{{5, r.left(1)}, {300, r.mid(1)}};
+        QTest::newRow("extra bytes") << Chunks{{5, r + QByteArray::fromHex("5502AA")}};
+        QTest::newRow("a frame's head after it") << Chunks{{5, r + F653.left(4)}};
+    }
+    void readingsAroundAReply()
+    {
+        // The meter holds its frames 500 ms after a command, then sends a
+        // new level: no "No COM", and no reading made of the reply's bytes.
+        frames(F653, 100, 2000);
+        frames(liveFrame(812, 0x01), 100, 2000, 2500);
+        open();
+        QSignalSpy lost(s.get(), &Session::meterLost);
+        clock.advance(2000);
+        for (const auto& [ms, bytes] : fetch<Chunks>("reply"))
+            port->arrive(ms, bytes);
+        (void)s->readMeterSamplingTime();
+        clock.advance(1500);
+        QVERIFY(lost.isEmpty());
+        QCOMPARE(shown.last(), QStringLiteral("81.2"));
+        QVERIFY2(onlyShown({"65.3", "81.2"}), qPrintable(shown.join(' ')));
+    }
+
+    void keyAmongFrames_data()
+    {
+        QTest::addColumn<int>("answerMs"); // the meter answers the handshake
+        QTest::addColumn<int>("handshakes");
+        QTest::newRow("answered at once") << 50 << 1;
+        QTest::newRow("answered after a second") << 1050 << 6;
+    }
+    void keyAmongFrames()
+    {
+        // Frames flow on while a key waits for its answer: the answer is no
+        // reading, readings and samples go on, the key goes out once and a
+        // setting asked for meanwhile follows it.
+        frames(F653, 100, 2000);
+        frames(liveFrame(712, 0x01), 100, 4000, 2000);
+        open();
+        clock.advance(1950);
+        const long long samples = liveState().LiveCount;
+        QVERIFY(s->pressKey(9));
+        QFETCH(int, answerMs);
+        port->arrive(answerMs, QByteArray(Meter::HandshakeReply, 6));
+        QVERIFY(s->setting(Meter::CmdRangeUp));
+        long long samplesAtKey = -1;
+        connect(&s->link(), &Meter::Link::keySent, this,
+                [&] { samplesAtKey = liveState().LiveCount; });
+        clock.advance(3000);
+        QVERIFY2(!shown.contains(QStringLiteral("3276.7*")), qPrintable(shown.join(' ')));
+        QCOMPARE(shown.last(), QStringLiteral("71.2"));
+        QCOMPARE(port->sent, QByteArray(fetch<int>("handshakes"), 'A') +
+                                 Meter::RemoteKeyCommand(9) + Meter::CmdRangeUp);
+        QVERIFY(samplesAtKey - samples >= answerMs / 1000);
+        QVERIFY(!s->resynchronising());
+    }
+
+    void lostAndFound_data()
+    {
+        QTest::addColumn<bool>("unplugged"); // else silent
+        QTest::addColumn<int>("lostWithinMs");
+        QTest::newRow("silent") << false << 1200;
+        QTest::newRow("unplugged and plugged in again") << true << 210;
+    }
     void lostAndFound()
     {
         // A recording runs, the list and statistics hold samples; the meter
-        // goes silent: the recording's file is written, the live state
-        // cleared and the statistics off; frames again: statistics on.
+        // goes silent or away at 4 s: the recording's file is written, the
+        // live state cleared and the statistics off; frames, split, again
+        // from 7 s: statistics on.
+        QFETCH(bool, unplugged);
         QTemporaryDir work;
         QDir::setCurrent(work.path());
-        frames(liveFrame(653, 0x01), 100, 4000);
-        frames(liveFrame(700, 0x01), 100, 2000, 7000);
+        frames(F653, 100, 4000);
+        frames(liveFrame(700, 0x01), 100, 2000, 7000, 3, 30);
+        if (unplugged) port->lostAtMs = clock.ms() + 4000;
         open();
         QSignalSpy notices(s.get(), &Session::notice);
+        qint64 lostAt = -1;
+        connect(s.get(), &Session::meterLost, this, [&] { lostAt = clock.ms(); });
         QVERIFY(s->startRecording(work.filePath("rec.dvrk"), false).isEmpty());
         clock.advance(3990);
         const LiveState& l = liveState();
@@ -167,6 +306,8 @@ private slots:
         const double levelMax = l.LevelMax01dB;
         clock.advance(1500);
         QVERIFY(s->resynchronising());
+        QVERIFY2(lostAt - seen.last() <= fetch<int>("lostWithinMs"),
+                 qPrintable(QString::number(lostAt - seen.last())));
         QVERIFY(!s->isRecording());
         QVERIFY(QFile::exists(work.filePath("rec.dvrk")));
         QCOMPARE(notices.size(), 1);
@@ -180,6 +321,10 @@ private slots:
         // Nothing is sampled while "No COM" shows.
         clock.advance(1400);
         QCOMPARE(l.LiveCount, 0LL);
+        if (unplugged) {
+            QVERIFY(port->reopened >= 2); // tried now and then, under its name
+            port->lostAtMs = -1;
+        }
         QSignalSpy found(s.get(), &Session::meterFound);
         clock.advance(1000);
         QCOMPARE(found.size(), 1);
@@ -189,30 +334,51 @@ private slots:
         QDir::setCurrent(QDir::tempPath());
     }
 
+    void samplesOnlyFreshReadings_data()
+    {
+        QTest::addColumn<bool>("held"); // else the timers are off
+        QTest::newRow("the timers off") << false;
+        QTest::newRow("a live attempt held up 1.5 s") << true;
+    }
     void samplesOnlyFreshReadings()
     {
-        // Before the first frame, and with a reading left standing by a
-        // silent second, a statistics tick counts nothing. (The first
-        // silent second loses the meter; the statistics start when found.)
-        frames(liveFrame(653, 0x01, 0x04, true), 100, 3000, 1500);
+        // Before the first frame, and with a reading left standing 1.5 s, a
+        // statistics tick counts nothing. (The first silent second loses
+        // the meter; the statistics start when found.) The meter holds its
+        // frames at 4 s; the list's numbers run on afterwards.
+        frames(liveFrame(653, 0x01, 0x04, true), 100, 2500, 1500);
+        frames(F653, 100, 4000, 4300);
         open();
         s->Timer2_Timer();
         QCOMPARE(liveState().LeqCount, 0LL);
-        clock.advance(3700);
-        QVERIFY(liveState().LiveCount >= 1);
+        clock.advance(4250);
+        QVERIFY(s->link().live().polling());
+        const long long counted = liveState().LeqCount, listed = liveState().LiveCount;
+        QVERIFY(listed >= 1);
         QCOMPARE(s->liveList().text(1, 2), QStringLiteral("65.3*"));
-        const long long counted = liveState().LeqCount;
-        s->pauseTimers(); // nothing polls: the reading grows old
-        clock.advance(1200);
+        const bool held = fetch<bool>("held");
+        const auto was = held ? MainWindow::Timers{true, true} : s->pauseTimers();
+        if (held)
+            clock.pause(1'500'000'000); // nothing fires meanwhile
+        else
+            clock.advance(1500);
         s->Timer2_Timer();
         QCOMPARE(liveState().LeqCount, counted);
+        QCOMPARE(liveState().LiveCount, listed);
+        s->resumeTimers(was);
+        clock.advance(2000);
+        const long long n = liveState().LiveCount;
+        QVERIFY(n > listed);
+        QCOMPARE(s->liveList().text(int(n), 0), QString::number(n));
+        QCOMPARE(s->liveList().text(int(n), 2), QStringLiteral("65.3"));
     }
 
     void alignmentLostWithAnExchange()
     {
-        // Twin frames split 2 + 4, whose start only the rhythm tells; an
-        // exchange takes the 2 bytes of a head off the line: where frames
-        // start must be found anew, never read two bytes off (77.0).
+        // Twin frames split 2 + 4, whose start only the rhythm tells. An
+        // exchange holds the line 300 ms, the live ticks leaving every byte
+        // to it, and takes 20 bytes off: where frames start must be found
+        // anew, never read two bytes off (77.0).
         frames(Twin, 100, 6000, 0, 2, 30);
         open();
         clock.advance(1505);
@@ -220,7 +386,10 @@ private slots:
         {
             Meter::PortToken token = s->link().take();
             QVERIFY(token);
-            QCOMPARE(token.port()->input().size(), 2);
+            const qsizetype readings = shown.size();
+            clock.advance(300);
+            QCOMPARE(shown.size(), readings);
+            QCOMPARE(token.port()->input().size(), 20);
         }
         clock.advance(4000);
         QVERIFY2(!shown.contains(QStringLiteral("77.0")), qPrintable(shown.join(' ')));
