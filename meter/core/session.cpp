@@ -164,16 +164,17 @@ void Session::updateBoards()
 void Session::ResetAndResync()
 {
     QPointer<Session> self(this);
+    // No level of the lost meter is counted or sampled from now on, not even
+    // while the recording's file is written.
+    Timer2->setEnabled(false);
+    meter_.DecodedNs.reset();
+    meter_.Frame.clear();
+    link_.setLiveFrame({});
     // The lines recorded so far become the final file, as at a stop by the user.
     if (isRecording()) stopRecording(StopBy::LostMeter);
     if (!self) return;
     recordingState().RecordedLines = 0;
     liveState().resetForResync();
-    // No level of the lost meter is sampled once it is back.
-    meter_.DecodedNs.reset();
-    meter_.Frame.clear();
-    link_.setLiveFrame({});
-    Timer2->setEnabled(false);
     cutLiveList();
     lost_ = true;
     emit meterLost();
@@ -268,7 +269,14 @@ void Session::Refresh()
 
 QString Session::awaitLine(const Link::Gone& gone)
 {
-    if (!link_.awaitDrain(gone)) return QStringLiteral("The command was given up.");
+    if (link_.draining()) {
+        QPointer<Session> self(this);
+        emit working(QStringLiteral("Waiting for the rest of the meter's last reply"));
+        const bool free = link_.awaitDrain(gone);
+        if (!self) return QStringLiteral("The command was given up.");
+        emit working({});
+        if (!free) return QStringLiteral("The command was given up.");
+    }
     return link_.notReady();
 }
 
