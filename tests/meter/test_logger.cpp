@@ -159,7 +159,7 @@ private slots:
         else
             p->Toolbar1_ButtonClick(command);
         held.release();
-        runFor(150);
+        QTest::qWait(150);
         QCOMPARE(QByteArray(line.sim.received()).replace('A', ""), QByteArray()); // keys' handshake
         QVERIFY(timersOn());
         QVERIFY(!Windows::find<DataList>());
@@ -242,8 +242,6 @@ private slots:
             if (read) QCOMPARE(items(p->ComboErase), (QStringList{"Exit", "All", "1", "2", "3"}));
         }
         if (read) QCOMPARE(loggerState().SetAddress[2], quint16(0x0102));
-        // The rest of a reply given up on comes later; it must not reach the next test.
-        if (!read && f == MeterSim::Fault::StalledReplies) runFor(stallMs);
     }
 
     void closedWhileReadingTheDirectory_data()
@@ -298,7 +296,7 @@ private slots:
         QVERIFY(timersOff());
         pick(p->ComboErase, item);
         QVERIFY(line.sim.waitForReceived(sent.size(), 3000));
-        runFor(50);
+        QTest::qWait(50);
         QCOMPARE(line.sim.received(), sent);
         QVERIFY(p->PicErase->isHidden());
         QVERIFY(timersOn());
@@ -426,7 +424,7 @@ private slots:
         QVERIFY(timersOn());
         // The rest of a dump whose window closed is still taken off the line.
         QCOMPARE(p->link().draining(), closed);
-        QVERIFY(runUntil([this] { return !p->link().busy(); }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!p->link().busy(), 10000);
     }
 
     void noDownloadWhileTheListSaves()
@@ -443,7 +441,7 @@ private slots:
             return a;
         });
         d->Toolbar1_ButtonClick(QStringLiteral("Save"));
-        runFor(100);
+        QTest::qWait(100);
         QCOMPARE(line.sim.received(), QByteArray());
         QCOMPARE(Windows::find<DataList>(), d);
     }

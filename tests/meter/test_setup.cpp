@@ -245,7 +245,7 @@ private slots:
         QVERIFY(!timer2While);
         QVERIFY(fewest >= 2);
         // A read cut short by the close leaves the rest of its reply to the link.
-        QVERIFY(runUntil([this] { return !p || !p->link().busy(); }, 2000));
+        QTRY_VERIFY_WITH_TIMEOUT(!p || !p->link().busy(), 2000);
         if (closeMain) {
             QVERIFY(Program::ending());
             Program::setEnding(false);

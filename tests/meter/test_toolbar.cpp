@@ -264,7 +264,7 @@ private slots:
         p->Toolbar1_ButtonClick(key);
         QVERIFY(p->PicSave->isHidden());
         if (sent.isEmpty())
-            runFor(100);
+            QTest::qWait(100);
         else
             QVERIFY(line.sim.waitForReceived(sent.size(), 3000));
         QCOMPARE(line.sim.received(), sent);
@@ -474,7 +474,7 @@ private slots:
             QVERIFY(w);
             w->OptMeter->setChecked(true);
             QTest::keyClick(w, Qt::Key_Escape);
-            runFor(100);
+            QTest::qWait(100);
             stillOpen = w->isVisible() && QApplication::activeModalWidget() == w;
             w->MDLIT_opt->setChecked(true);
             QTest::mouseClick(w->CmdOK, Qt::LeftButton);
@@ -482,7 +482,7 @@ private slots:
         dialogs.answers.append(ScriptedDialogs::cancel());
         p->Toolbar1_ButtonClick(QStringLiteral("Sampling"));
         QVERIFY(stillOpen);
-        runFor(50);
+        QTest::qWait(50);
         QCOMPARE(line.sim.received(), QByteArray());
         QCOMPARE(dialogs.of(Platform::DialogRequest::Input).size(), 1); // the interval's prompt
     }
@@ -557,7 +557,7 @@ private slots:
         chooseSampling(1);
         p->Toolbar1_ButtonClick(QStringLiteral("Sampling"));
         QVERIFY(line.sim.waitForReceived(1, 3000));
-        runFor(50);
+        QTest::qWait(50);
         QCOMPARE(line.sim.received(), QByteArray("J"));
         QCOMPARE(samplingState().MeterSamplingTime, std::optional<int>(10));
         QVERIFY(p->Timer1->enabled() && p->Timer2->enabled());
