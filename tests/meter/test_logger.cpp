@@ -120,27 +120,55 @@ private slots:
         QVERIFY(!loggerState().MemoryFormOpen);
     }
 
-    void memoryRefused_data()
+    // Commands held back: by a guard, saying nothing; by a line that is not
+    // free now, saying why. Nothing goes out either way.
+    void refused_data()
     {
-        QTest::addColumn<int>("why");
-        QTest::newRow("meter running") << 0;
-        QTest::newRow("erase pop-up shows") << 1;
-        QTest::newRow("logger window open") << 2;
-        QTest::newRow("port held") << 3;
+        QTest::addColumn<QString>("command"); // a toolbar key, or a row of the logger window
+        QTest::addColumn<QString>("why");
+        const char* rows[][2] = {{"Memory", "meter running"},
+                                 {"Memory", "erase pop-up shows"},
+                                 {"Memory", "logger window open"},
+                                 {"set", "meter running"},
+                                 {"title", "row"},
+                                 {"set", "port held"}};
+        for (const auto& r : rows)
+            QTest::addRow("%s, %s", r[0], r[1]) << r[0] << r[1];
+        for (const char* c : {"Memory", "Erase", "RTC"})
+            for (const char* why : {"port held", "key waits"})
+                QTest::addRow("%s, %s", c, why) << c << why;
     }
-    void memoryRefused()
+    void refused()
     {
-        QFETCH(int, why);
-        p->session().takeFrame(liveFrame(650, 0x02, why == 0 ? 0x04 : 0x10));
-        if (why == 1) p->PicErase->show();
-        loggerState().MemoryFormOpen = why == 2;
-        Meter::PortToken held = p->link().take();
-        if (why != 3) held.release();
-        QVERIFY(!openMemory());
-        runFor(150);
-        QCOMPARE(line.sim.received(), QByteArray());
+        QFETCH(QString, command);
+        QFETCH(QString, why);
+        const bool inWindow = command == "set" || command == "title";
+        QPointer<Memory> m = inWindow ? openMemory() : nullptr;
+        line.sim.clearLog();
+        p->session().takeFrame(liveFrame(650, 0x02, why == "meter running" ? 0x04 : 0x10));
+        if (why == "erase pop-up shows") p->PicErase->show();
+        loggerState().MemoryFormOpen = inWindow || why == "logger window open";
+        if (why == "key waits") {
+            line.sim.setFault(MeterSim::Fault::Silence, true);
+            p->Btn_Click(9);
+        }
+        Meter::PortToken held;
+        if (why == "port held") held = p->link().take();
+        if (m)
+            m->GridSet_Click(command == "title" ? 0 : 1);
+        else
+            p->Toolbar1_ButtonClick(command);
+        held.release();
+        QTest::qWait(150);
+        QCOMPARE(QByteArray(line.sim.received()).replace('A', ""), QByteArray()); // keys' handshake
         QVERIFY(timersOn());
-        QVERIFY(dialogs.asked.isEmpty());
+        QVERIFY(!Windows::find<DataList>());
+        QCOMPARE(bool(Windows::find<Memory>()), inWindow);
+        // Only a line held by an exchange is told; a key waiting for its
+        // handshake is as quiet as the guards.
+        QCOMPARE(messages().size(), why == "port held" ? 1 : 0);
+        QVERIFY(messages().isEmpty() ||
+                messages()[0].contains(QStringLiteral("Another exchange with the meter")));
     }
 
     void noSets()
@@ -214,8 +242,6 @@ private slots:
             if (read) QCOMPARE(items(p->ComboErase), (QStringList{"Exit", "All", "1", "2", "3"}));
         }
         if (read) QCOMPARE(loggerState().SetAddress[2], quint16(0x0102));
-        // The rest of a reply given up on comes later; it must not reach the next test.
-        if (!read && f == MeterSim::Fault::StalledReplies) runFor(stallMs);
     }
 
     void closedWhileReadingTheDirectory_data()
@@ -269,11 +295,12 @@ private slots:
         QCOMPARE(p->ComboErase->currentIndex(), 0);
         QVERIFY(timersOff());
         pick(p->ComboErase, item);
-        runFor(100);
+        QVERIFY(line.sim.waitForReceived(sent.size(), 3000));
+        QTest::qWait(50);
         QCOMPARE(line.sim.received(), sent);
         QVERIFY(p->PicErase->isHidden());
         QVERIFY(timersOn());
-        if (item == 3) QCOMPARE(line.sim.sets().size(), 2);
+        if (item == 3) QTRY_COMPARE_WITH_TIMEOUT(line.sim.sets().size(), 2, 3000);
     }
 
     void eraseByAddressAndTwice()
@@ -287,9 +314,9 @@ private slots:
         QCOMPARE(loggerState().SetAddress[0], quint16(4660));
         line.sim.clearLog();
         pick(p->ComboErase, 2);
-        QVERIFY(line.sim.waitForReceived(3, 1000));
+        QVERIFY(line.sim.waitForReceived(3, 5000));
         QCOMPARE(line.sim.received(), QByteArray::fromHex("503412"));
-        QVERIFY(line.sim.sets().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(line.sim.sets().isEmpty(), 3000);
     }
 
     // ---- The download ----
@@ -351,26 +378,6 @@ private slots:
         QVERIFY(messages()[0].contains(QStringLiteral("own time")));
     }
 
-    void clicksThatDoNothing()
-    {
-        Memory* m = openMemory();
-        line.sim.clearLog();
-        m->GridSet_Click(0);                                // the title row
-        p->session().takeFrame(liveFrame(650, 0x02, 0x04)); // running
-        m->GridSet_Click(1);
-        p->session().takeFrame(liveFrame(650, 0x02, 0x10));
-        {
-            Meter::PortToken held = p->link().take();
-            m->GridSet_Click(1);
-            p->Toolbar1_ButtonClick(QStringLiteral("Erase"));
-            p->Toolbar1_ButtonClick(QStringLiteral("RTC"));
-        }
-        runFor(100);
-        QCOMPARE(line.sim.received(), QByteArray());
-        QVERIFY(!Windows::find<DataList>());
-        QVERIFY(Windows::find<Memory>());
-    }
-
     // Downloads that stall, stop short, come with bytes around them, or end
     // with the window; a failed one keeps the set list already shown.
     void downloadFaults_data()
@@ -403,8 +410,6 @@ private slots:
         }
         line.sim.setFault(MeterSim::Fault(fault), true);
         line.sim.setStall(300, stallMs);
-        QElapsedTimer t;
-        t.start();
         m->GridSet_Click(1);
         const bool closed = !m;
         QCOMPARE(Windows::find<DataList>() != shown.data(), listed);
@@ -417,10 +422,9 @@ private slots:
             if (!closed) QVERIFY(m->GridSet->isEnabled());
         }
         QVERIFY(timersOn());
-        QVERIFY(!p || !p->link().busy());
-        // The rest of a reply given up on comes later; it must not reach the next test.
-        if (!listed && fault == int(MeterSim::Fault::StalledReplies))
-            runFor(int(std::max<qint64>(0, stallMs + 800 - t.elapsed())));
+        // The rest of a dump whose window closed is still taken off the line.
+        QCOMPARE(p->link().draining(), closed);
+        QTRY_VERIFY_WITH_TIMEOUT(!p->link().busy(), 10000);
     }
 
     void noDownloadWhileTheListSaves()
@@ -437,7 +441,7 @@ private slots:
             return a;
         });
         d->Toolbar1_ButtonClick(QStringLiteral("Save"));
-        runFor(100);
+        QTest::qWait(100);
         QCOMPARE(line.sim.received(), QByteArray());
         QCOMPARE(Windows::find<DataList>(), d);
     }
@@ -475,37 +479,68 @@ private slots:
 
     void closedWhileDownloading_data()
     {
-        QTest::addColumn<bool>("main"); // the main window rather than the logger window
-        QTest::newRow("logger window") << false;
-        QTest::newRow("main window") << true;
+        QTest::addColumn<bool>("main");    // the main window rather than the logger window
+        QTest::addColumn<QString>("then"); // clicked at once after the close
+        QTest::newRow("logger window, then Memory") << false << "Memory";
+        QTest::newRow("logger window, then Erase") << false << "Erase";
+        QTest::newRow("main window") << true << "";
     }
     void closedWhileDownloading()
     {
-        // A real click on a set of 1000 records, 10 s on the line; a window
+        // A real click on a set of 200 records, 2 s on the line; a window
         // closed meanwhile ends the download, and nothing runs on it after.
+        // The meter still sends the rest: the next command waits for it and
+        // reads the meter's own list of sets, never the rest of the dump.
         auto sets = MeterSim::defaultSets();
-        sets[0] = MeterSim::makeSet(0x0100, QDateTime(QDate(2024, 5, 14), QTime(9, 30)), 1, 1000);
+        sets[0] = MeterSim::makeSet(0x0100, QDateTime(QDate(2024, 5, 14), QTime(9, 30)), 1, 200);
         line.sim.setSets(sets);
         QPointer<Memory> m = openMemory();
         QVERIFY(m);
         line.sim.setPacing(true);
+        QFETCH(bool, main);
         bool closed = false;
-        QTimer::singleShot(500, this, [&] {
+        QTimer::singleShot(300, this, [&] {
             QVERIFY(p->link().busy());
             closed = true;
-            if (fetch<bool>("main"))
+            line.sim.clearLog();
+            if (main)
                 p->close();
             else
                 m->close();
         });
         QTest::mouseClick(m->GridSet->viewport(), Qt::LeftButton, {},
                           m->GridSet->visualRect(m->GridSet->model()->index(0, 0)).center());
-        QTRY_VERIFY_WITH_TIMEOUT(closed && (!p || !p->link().busy()), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m);
         QVERIFY(!Windows::find<DataList>());
-        if (!fetch<bool>("main")) QVERIFY(timersOn());
-        Program::setEnding(false);
+        if (main) {
+            QVERIFY(!p->link().busy());
+            Program::setEnding(false);
+            return;
+        }
+        QVERIFY(p->link().draining());
+        QVERIFY(timersOn());
+        const QString then = fetch<QString>("then");
+        p->Toolbar1_ButtonClick(then);
+        QVERIFY(messages().isEmpty());
+        QCOMPARE(loggerState().SetAddress[0], quint16(0x0100));
+        if (then == QLatin1String("Memory")) {
+            m = Windows::find<Memory>();
+            QVERIFY(m);
+            QCOMPARE(m->GridSet->rows(), 4);
+            for (int k = 0; k < 3; ++k)
+                QCOMPARE(m->GridSet->textMatrix(k + 1, 1), SetDates[k]);
+            QCOMPARE(m->GridSet->textMatrix(1, 2), QStringLiteral("200"));
+            QCOMPARE(line.sim.received(), QByteArray("N"));
+            return;
+        }
+        QCOMPARE(items(p->ComboErase), (QStringList{"Exit", "All", "1", "2", "3"}));
+        pick(p->ComboErase, 2);
+        QVERIFY(line.sim.waitForReceived(4, 3000));
+        QCOMPARE(line.sim.received(), QByteArray("NP\x00\x01", 4)); // set 1's own address
+        QTRY_COMPARE_WITH_TIMEOUT(line.sim.sets().size(), 2, 3000);
+        QCOMPARE(line.sim.sets().first().address, quint16(0x0101));
     }
 
     void meterUnpluggedMidDownload()

@@ -380,14 +380,35 @@ private slots:
         box->close();
     }
 
+    void closeKeepsTheRecording_data()
+    {
+        QTest::addColumn<bool>("stopped"); // closed while the stopped recording's file is written
+        QTest::newRow("while recording") << false;
+        QTest::newRow("during the final write") << true;
+    }
     void closeKeepsTheRecording()
     {
+        // One close ends the program, with the recording whole in its file.
         startRecording(path(QStringLiteral("closed.dvrk")));
-        tick(600);
+        for (int i = 0; i < 20; ++i)
+            tick(600 + i);
         QSignalSpy ended(p.get(), &Panel::unloaded);
-        p->close();
-        QCOMPARE(ended.size(), 1);
-        QCOMPARE(lines(fileContents(path(QStringLiteral("closed.dvrk")))).size(), 11);
+        long long copiedAtClose = -1;
+        if (fetch<bool>("stopped")) {
+            connect(&p->session(), &Meter::Session::stopProgress, this, [&](long long copied) {
+                if (copiedAtClose >= 0) return;
+                copiedAtClose = copied;
+                p->close(); // the copy runs events: the user's close comes in here
+                QCOMPARE(ended.size(), 0);
+            });
+            stop();
+            QVERIFY(copiedAtClose >= 0 && copiedAtClose < 21); // the title and 20 lines
+        } else {
+            p->close();
+        }
+        QTRY_COMPARE(ended.size(), 1);
+        const QByteArray file = fileContents(path(QStringLiteral("closed.dvrk")));
+        QCOMPARE(wholeLinesInOrder(file.mid(file.indexOf("No.s"))), 20);
         QVERIFY(messages().isEmpty());
     }
 

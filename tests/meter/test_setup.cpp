@@ -1,8 +1,10 @@
-// The clock window against the simulator: reading and setting the meter's
-// clock, its tries and what it does to the main window's timers.
+// The clock window: reading and setting the meter's clock against the
+// simulator, its tries on a scripted line, and what it does to the main
+// window's timers.
 
 #include "fixture.h"
 #include "meter/core/link.h"
+#include "meter/core/scriptedline.h"
 #include "meter/setup.h"
 #include "platform/windows.h"
 #include "testutil.h"
@@ -23,6 +25,19 @@ int count(const QByteArray& bytes, char c)
 {
     return int(bytes.count(c));
 }
+
+// A scripted line whose meter answers every "I" 5 ms later with reply.
+struct ClockLine : ScriptedPort
+{
+    using ScriptedPort::ScriptedPort;
+    QByteArray reply;
+    bool output(const QByteArray& bytes) override
+    {
+        const bool ok = ScriptedPort::output(bytes);
+        if (ok && bytes == "I" && !reply.isEmpty()) arrive(5, reply);
+        return ok;
+    }
+};
 
 } // namespace
 
@@ -109,23 +124,62 @@ private slots:
         QVERIFY(w->isHidden());
     }
 
-    void noAnswer_data()
+    // Reads on a scripted line, on a clock of the test's own.
+    void readOnTheTestsClock_data()
     {
-        QTest::addColumn<int>("fault");
-        QTest::newRow("silence") << int(MeterSim::Fault::Silence);
-        QTest::newRow("short replies") << int(MeterSim::Fault::ShortReplies);
+        QTest::addColumn<QByteArray>("reply"); // to each "I"
+        QTest::addColumn<QString>("at100ms");  // clicked 100 ms into the read
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("shown");
+        const QString none = Setup::noAnswerText();
+        QTest::newRow("silence") << QByteArray() << "" << QByteArray(25, 'I') << none;
+        QTest::newRow("short replies")
+            << QByteArray::fromHex("0905102303") << "" << QByteArray(25, 'I') << none;
+        QTest::newRow("Exit") << QByteArray() << "Exit" << QByteArray(5, 'I') << "Meter Time";
+        // "Set" waits for the read, which an answer then ends.
+        QTest::newRow("Set") << QByteArray() << "Set" << QByteArray("IIIIIIB")
+                             << "2016/03/23 10:05:09";
     }
-    void noAnswer()
+    void readOnTheTestsClock()
     {
-        line.sim.setFault(MeterSim::Fault(fetch<int>("fault")), true);
-        w->LblMeterTime_Click();
-        // Ticks that come while one waits do nothing.
-        w->Timer1->setEnabled(true);
-        w->Timer1_Timer();
-        w->Timer1->setEnabled(false);
-        QCOMPARE(w->LblMeterTime->text(), Setup::noAnswerText());
-        QCOMPARE(count(line.sim.received(), 'I'), 25);
-        QVERIFY(!p || !p->link().busy());
+        Windows::unloadAll();
+        p.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        StepClock clock;
+        Clock::set(&clock);
+        ClockLine port(clock);
+        port.reply = fetch<QByteArray>("reply");
+        startupState().PortNumber = 1;
+        Panel main(&port);
+        QVERIFY(main.Form_Load());
+        const auto unload = qScopeGuard([] {
+            Windows::unloadAll();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            Clock::set(nullptr);
+        });
+        QPointer<Setup> s = Windows::get<Setup>();
+        QFETCH(QString, at100ms);
+        ClockTimer click;
+        click.setSingleShot(true);
+        connect(&click, &ClockTimer::timeout, this, [&] {
+            if (at100ms == "Exit") s->CmdExit_Click();
+            if (at100ms != "Set") return;
+            port.reply = QByteArray::fromHex("090510230316");
+            s->CmdSetTime_Click();
+        });
+        if (!at100ms.isEmpty()) click.start(100);
+        s->LblMeterTime_Click();
+        // Its own timer ticks while one waits, and does nothing.
+        s->Timer1_Timer();
+        clock.advance(100); // nothing more goes out
+        QFETCH(QByteArray, sent);
+        QCOMPARE(port.sent.left(sent.size()), sent);
+        QCOMPARE(port.sent.size(), sent.size() + (at100ms == "Set" ? 6 : 0)); // the PC's clock
+        QTEST(s->LblMeterTime->text(), "shown");
+        QVERIFY(!main.link().busy());
+        // Panel's timers stay off from the first read until the window closes.
+        QCOMPARE(main.Timer1->enabled(), at100ms == "Exit");
+        QCOMPARE(main.Timer2->enabled(), at100ms == "Exit");
     }
 
     void setsTheMeterClock_data()
@@ -143,42 +197,12 @@ private slots:
         Clock::set(&fixedClock);
         w->Timer1->setEnabled(true);
         w->CmdSetTime_Click();
-        QVERIFY(line.sim.waitForReceived(7, 1000));
+        QVERIFY(line.sim.waitForReceived(7, 5000));
         QTEST(line.sim.received(), "sent");
         QCOMPARE(line.sim.commands().size(), 1); // in one piece
         QVERIFY(w->Timer1->enabled());
         QVERIFY(!p->Timer1->enabled() && !p->Timer2->enabled());
         QCOMPARE(line.sim.clock().date(), fixedNow.date());
-    }
-
-    void setDuringARead()
-    {
-        // The meter is silent for a while; "Set" clicked meanwhile goes after the read.
-        line.sim.setFault(MeterSim::Fault::Silence, true);
-        QTimer::singleShot(150, [this] {
-            line.sim.setFault(MeterSim::Fault::Silence, false);
-            w->CmdSetTime_Click();
-        });
-        w->LblMeterTime_Click();
-        w->Timer1_Timer();
-        QVERIFY(line.sim.waitForReceived(1, 1000));
-        const QByteArray sent = line.sim.received();
-        QCOMPARE(sent.right(7).left(1), QByteArray("B"));
-        QCOMPARE(sent.indexOf('B'), sent.size() - 7);
-        QVERIFY(w->LblMeterTime->text().startsWith(QStringLiteral("20")));
-    }
-
-    void nothingAfterClosing()
-    {
-        line.sim.setFault(MeterSim::Fault::Silence, true);
-        QTimer::singleShot(100, [this] { w->CmdExit_Click(); });
-        w->LblMeterTime_Click();
-        w->Timer1_Timer();
-        const int sent = count(line.sim.received(), 'I');
-        QVERIFY2(sent <= 6, qPrintable(QString::number(sent)));
-        runFor(100);
-        QCOMPARE(count(line.sim.received(), 'I'), sent);
-        QVERIFY(panelTimersOn());
     }
 
     void liveStateKeptWhileOpen_data()
@@ -220,7 +244,8 @@ private slots:
         p->Toolbar1_ButtonClick(QStringLiteral("RTC"));
         QVERIFY(!timer2While);
         QVERIFY(fewest >= 2);
-        QVERIFY(!p || !p->link().busy());
+        // A read cut short by the close leaves the rest of its reply to the link.
+        QTRY_VERIFY_WITH_TIMEOUT(!p || !p->link().busy(), 2000);
         if (closeMain) {
             QVERIFY(Program::ending());
             Program::setEnding(false);

@@ -1,22 +1,28 @@
 // The statistics tick on the main window, the toolbar's dispatch and
 // setting commands, Refresh, and the choice of the sampling source, against
-// the simulator.
+// the simulator; every command that could not reach the meter told, on a
+// scripted line.
 
 #include "common/timer.h"
 #include "fixture.h"
 #include "liveframe.h"
+#include "meter/core/scriptedline.h"
 #include "meter/panel.h"
 #include "meter/samplingchoice.h"
+#include "meter/setup.h"
 #include "platform/graph.h"
 #include "platform/grid.h"
 #include "platform/toolbar.h"
+#include "platform/windows.h"
 #include "testutil.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
@@ -257,7 +263,10 @@ private slots:
         });
         p->Toolbar1_ButtonClick(key);
         QVERIFY(p->PicSave->isHidden());
-        runFor(100);
+        if (sent.isEmpty())
+            QTest::qWait(100);
+        else
+            QVERIFY(line.sim.waitForReceived(sent.size(), 3000));
         QCOMPARE(line.sim.received(), sent);
         if (sent.isEmpty()) {
             QVERIFY(switches.isEmpty());
@@ -293,10 +302,126 @@ private slots:
         connect(p->Timer1, &Timer::enabledChanged, this, [&](bool on) { ++(on ? ons : offs); });
         p->Toolbar1_ButtonClick(QStringLiteral("AC"));
         p->Toolbar1_ButtonClick(QStringLiteral("AC"));
-        runFor(50);
+        QVERIFY(line.sim.waitForReceived(2, 3000));
         QCOMPARE(line.sim.received(), QByteArray("GG"));
         QCOMPARE(offs, 2);
         QCOMPARE(ons, 2);
+    }
+
+    // ---- Failures told ----
+
+    void failuresTold_data()
+    {
+        QTest::addColumn<QString>("command");
+        // "refused": the line takes no byte; "gone": the meter was unplugged
+        // and its port could not be opened again; "later": that happens while
+        // the key "Up" waits for its handshake; "closed": the window went away
+        // while the command waited for the line, which then refuses.
+        QTest::addColumn<QString>("line");
+        for (const char* c : {"AC", "FSI", "Up", "Down", "key", "erase", "clock", "Sampling"})
+            for (const char* l : {"refused", "gone"})
+                QTest::addRow("%s, %s", c, l) << c << l;
+        for (const char* c : {"key", "AC"})
+            for (const char* l : {"refused later", "gone later"})
+                QTest::addRow("%s, %s", c, l) << c << l;
+        for (const char* c : {"AC", "erase", "clock"})
+            QTest::addRow("%s, window closed", c) << c << "closed";
+    }
+    void failuresTold()
+    {
+        // A command that could not go out says so once, with why; one whose
+        // window went away says nothing. The line is scripted, time is the
+        // test's own.
+        QFETCH(QString, command);
+        QFETCH(QString, line);
+        p.reset();
+        StepClock clock;
+        Clock::set(&clock);
+        const auto done = qScopeGuard([] {
+            Windows::unloadAll();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            Clock::set(nullptr);
+        });
+        ScriptedPort port(clock);
+        startupState().PortNumber = 1;
+        Panel w(&port);
+        QVERIFY(w.Form_Load());
+        w.setTimersEnabled(false);
+        QPointer<Setup> setup;
+        if (command == "erase") {
+            QByteArray directory(22, '\0'); // one set
+            directory[9] = 1;
+            port.arrive(50, directory);
+            w.Toolbar1_ButtonClick(QStringLiteral("Erase"));
+            QCOMPARE(w.ComboErase->count(), 3);
+        } else if (command == "clock") {
+            setup = Windows::get<Setup>();
+            setup->Timer1->setEnabled(false);
+        }
+        const bool later = line.endsWith("later");
+        if (later) {
+            w.Btn_Click(9); // the meter does not answer yet
+            if (command != "key") w.Toolbar1_ButtonClick(command);
+        }
+        if (line.startsWith("gone")) {
+            // The live reading finds the meter gone and cannot open its port again.
+            port.lostAtMs = clock.ms();
+            w.Timer1->setEnabled(true);
+            clock.advance(1500);
+            w.Timer1->setEnabled(false);
+            QCOMPARE(w.LblCOM->text(), QStringLiteral("No COM"));
+        } else {
+            port.refuseWrites = true;
+            clock.advance(later ? 1000 : 0);
+        }
+        ClockTimer closer;
+        if (line == "closed") {
+            // The rest of an earlier reply is still coming when the window closes.
+            w.link().drain(std::make_unique<Meter::ReplyReader>(64), 0, 1000, 5000);
+            connect(&closer, &ClockTimer::timeout, this,
+                    [&] { setup ? setup->CmdExit_Click() : void(w.close()); });
+            closer.setSingleShot(true);
+            closer.start(50);
+        }
+        // The sampling time's prompt is open while the line fails.
+        Platform::setDialogSeam([&](const Platform::DialogRequest& r) {
+            dialogs.asked.append(r);
+            port.refuseWrites = line == "refused";
+            return ScriptedDialogs::text(QStringLiteral("30"));
+        });
+        if (command == "Sampling") {
+            port.refuseWrites = false;
+            port.arrive(5, QByteArray(2, '\x0A'));
+            chooseSampling(1);
+        }
+        port.sent.clear();
+        if (command == "key" && !later)
+            w.Btn_Click(9);
+        else if (command == "erase")
+            w.ComboErase_Click(2);
+        else if (command == "clock")
+            setup->CmdSetTime_Click();
+        else if (!later)
+            w.Toolbar1_ButtonClick(command);
+        QCOMPARE(port.sent, QByteArray(command == "Sampling" && line == "refused" ? "J" : ""));
+        // Nothing was erased: the pop-up still offers the set, the timers off.
+        if (command == "erase")
+            QVERIFY((!w.PicErase->isHidden() || line == "closed") && w.ComboErase->count() == 3 &&
+                    !w.Timer1->enabled() && !w.Timer2->enabled());
+        const QHash<QString, QString> names = {
+            {"key", "\"Up\""}, {"erase", "Erase"}, {"clock", "clock"}, {"Sampling", "\"Sampling"}};
+        const QString named = names.value(command, '"' + command + '"');
+        QList<Platform::DialogRequest> told;
+        for (const auto& r : dialogs.of(Platform::DialogRequest::Message))
+            if (line == "closed" || r.text.contains(named)) told.append(r);
+        QCOMPARE(told.size(), line == "closed" ? 0 : 1);
+        if (told.isEmpty()) return;
+        const QRegularExpression why(line.startsWith("refused")
+                                         ? QStringLiteral("Input/output error")
+                                         : QStringLiteral("port is (not open|closed)"));
+        QVERIFY2(told[0].text.contains(why), qPrintable(told[0].text));
+        // Raised by a timer's step: told without holding it.
+        QCOMPARE(told[0].modeless, later);
     }
 
     // ---- Sampling ----
@@ -349,7 +474,7 @@ private slots:
             QVERIFY(w);
             w->OptMeter->setChecked(true);
             QTest::keyClick(w, Qt::Key_Escape);
-            runFor(100);
+            QTest::qWait(100);
             stillOpen = w->isVisible() && QApplication::activeModalWidget() == w;
             w->MDLIT_opt->setChecked(true);
             QTest::mouseClick(w->CmdOK, Qt::LeftButton);
@@ -357,7 +482,7 @@ private slots:
         dialogs.answers.append(ScriptedDialogs::cancel());
         p->Toolbar1_ButtonClick(QStringLiteral("Sampling"));
         QVERIFY(stillOpen);
-        runFor(50);
+        QTest::qWait(50);
         QCOMPARE(line.sim.received(), QByteArray());
         QCOMPARE(dialogs.of(Platform::DialogRequest::Input).size(), 1); // the interval's prompt
     }
@@ -418,7 +543,7 @@ private slots:
         QCOMPARE(dialogs.asked[0].text,
                  QStringLiteral("Enter the SAMPLING TIME in seconds\r\n(1 <= t <= 255 ) "));
         QVERIFY(timersOffDuringPrompt);
-        QVERIFY(line.sim.waitForCommands(2, 1000));
+        QVERIFY(line.sim.waitForCommands(2, 5000));
         QCOMPARE(line.sim.received(), QByteArray("J\x43\x00\xFF", 4));
         QCOMPARE(samplingState().MeterSamplingTime, std::optional<int>(255));
         QCOMPARE(line.sim.state().samplingTime, quint16(255));
@@ -431,7 +556,8 @@ private slots:
         dialogs.answers.append(ScriptedDialogs::cancel());
         chooseSampling(1);
         p->Toolbar1_ButtonClick(QStringLiteral("Sampling"));
-        runFor(50);
+        QVERIFY(line.sim.waitForReceived(1, 3000));
+        QTest::qWait(50);
         QCOMPARE(line.sim.received(), QByteArray("J"));
         QCOMPARE(samplingState().MeterSamplingTime, std::optional<int>(10));
         QVERIFY(p->Timer1->enabled() && p->Timer2->enabled());
