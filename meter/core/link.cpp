@@ -133,6 +133,8 @@ void Link::drain(std::unique_ptr<Gatherer> reply, qint64 elapsedMs, qint64 quiet
     drainFromNs_ = Clock::current().elapsedNs() - elapsedMs * 1'000'000;
     drainQuietMs_ = quietMs;
     drainLimitMs_ = limitMs;
+    lastHeardMs_ = elapsedMs;
+    wholeMs_ = -1;
     draining_ = true;
     drainPoll_.start();
 }
@@ -142,9 +144,16 @@ void Link::drainStep()
     if (!draining_) return;
     const qint64 nowMs = (Clock::current().elapsedNs() - drainFromNs_) / 1'000'000;
     if (Program::ending() || !port_.portOpen() || port_.lost()) return endDrain();
-    drained_->feedAt(port_.input(), nowMs);
-    if (drained_->complete() || nowMs - drained_->lastByteMs() > drainQuietMs_ ||
-        nowMs > drainLimitMs_)
+    const QByteArray bytes = port_.input();
+    if (!bytes.isEmpty()) lastHeardMs_ = nowMs;
+    drained_->feedAt(bytes, nowMs);
+    // Live frames the meter held back follow the reply at once: the next
+    // command goes out once the line is quiet, so that it cuts no frame
+    // (or a moment later, on a line whose frames leave no quiet).
+    if (drained_->complete() && wholeMs_ < 0) wholeMs_ = nowMs;
+    const bool whole =
+        wholeMs_ >= 0 && (nowMs - lastHeardMs_ >= QuietGapMs || nowMs - wholeMs_ >= 4 * QuietGapMs);
+    if (whole || nowMs - drained_->lastByteMs() > drainQuietMs_ || nowMs > drainLimitMs_)
         endDrain();
 }
 
@@ -194,18 +203,20 @@ Outcome Link::pressKey(int code)
 void Link::handshakeStep()
 {
     if (!key_) return;
-    if (Program::ending() || !port_.portOpen()) return endKey();
+    if (Program::ending()) {
+        endKey();
+        queued_.clear();
+        return;
+    }
+    if (!port_.portOpen()) return keyNotSent();
     live_->takeBytes();
     heard_ += live_->takeHeard();
     switch (JudgeHandshake(heard_)) {
     case Handshake::Answered: {
         const int code = key_;
+        if (!write(RemoteKeyCommand(code))) return keyNotSent();
         endKey();
-        if (write(RemoteKeyCommand(code)))
-            emit keySent(code);
-        else
-            tellWriteFailure(QStringLiteral("The key \"%1\" was not sent")
-                                 .arg(QString::fromLatin1(Keys[code - 1].caption)));
+        emit keySent(code);
         // Settings asked for meanwhile follow the key.
         if (!queued_.isEmpty()) queue_.start();
         return;
@@ -216,13 +227,22 @@ void Link::handshakeStep()
     case Handshake::TooFew:
         break; // the rest of an answer may still come with the next round
     }
-    if (!write(QByteArray(1, CmdHandshake))) {
-        const int code = key_;
-        endKey();
-        return tellWriteFailure(QStringLiteral("The key \"%1\" was not sent")
-                                    .arg(QString::fromLatin1(Keys[code - 1].caption)));
-    }
+    if (!write(QByteArray(1, CmdHandshake))) return keyNotSent();
     handshake_.start();
+}
+
+void Link::keyNotSent()
+{
+    const int code = key_;
+    endKey();
+    // The settings that were to follow the key go neither: each is told.
+    const QByteArrayList settings = std::exchange(queued_, {});
+    queue_.stop();
+    tellWriteFailure(QStringLiteral("The key \"%1\" was not sent")
+                         .arg(QString::fromLatin1(Keys[code - 1].caption)));
+    for (const QByteArray& letter : settings)
+        tellWriteFailure(
+            QStringLiteral("The setting \"%1\" was not sent").arg(SettingName(letter[0])));
 }
 
 void Link::tellWriteFailure(const QString& what)
@@ -238,8 +258,6 @@ void Link::endKey()
     heard_.clear();
     handshake_.stop();
     live_->hear(false);
-    if (queued_.isEmpty()) return;
-    if (Program::ending() || !port_.portOpen()) queued_.clear();
 }
 
 void Link::sendQueued()
@@ -249,7 +267,7 @@ void Link::sendQueued()
     const QByteArray letter = queued_.takeFirst();
     if (!write(letter))
         tellWriteFailure(
-            QStringLiteral("The setting \"%1\" was not sent").arg(QString::fromLatin1(letter)));
+            QStringLiteral("The setting \"%1\" was not sent").arg(SettingName(letter[0])));
     if (!queued_.isEmpty()) queue_.start();
 }
 

@@ -127,6 +127,9 @@ private:
     void drainStep();
     void endDrain();
     void tellWriteFailure(const QString& what);
+    // The waiting key could not go out: it ends, and so do the settings
+    // queued behind it, each told.
+    void keyNotSent();
     // Why a command cannot go out now.
     Outcome refused() const;
     // Sends a command that gets no reply and gives the meter ms to take it.
@@ -151,6 +154,8 @@ private:
     qint64 drainFromNs_ = 0; // when the reply was asked for
     qint64 drainQuietMs_ = 0;
     qint64 drainLimitMs_ = 0;
+    qint64 lastHeardMs_ = 0; // when the line last brought a byte
+    qint64 wholeMs_ = -1;    // when the reply was whole
     ClockTimer drainPoll_;
 };
 

@@ -2,6 +2,22 @@
 
 namespace Meter {
 
+QString SettingName(char letter)
+{
+    switch (letter) {
+    case CmdFreqWeighting:
+        return QStringLiteral("AC");
+    case CmdTimeWeighting:
+        return QStringLiteral("FSI");
+    case CmdRangeUp:
+        return QStringLiteral("Up");
+    case CmdRangeDown:
+        return QStringLiteral("Down");
+    default:
+        return QString(QLatin1Char(letter));
+    }
+}
+
 QByteArray RemoteKeyCommand(int keyCode)
 {
     if (keyCode < 1 || keyCode > 10) return {};

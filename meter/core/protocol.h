@@ -37,6 +37,10 @@ inline constexpr KeyInfo Keys[10] = {
     {"BtnDown", "Down"},
 };
 
+// The toolbar key of a setting letter: "AC", "FSI", "Up" or "Down"; the
+// letter itself for any other.
+QString SettingName(char letter);
+
 // "K", 0, 0, code; empty for a code outside 1..10.
 QByteArray RemoteKeyCommand(int keyCode);
 

@@ -92,9 +92,10 @@ inline void runFor(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) {
+    for (qint64 left = ms; left > 0; left = ms - t.elapsed()) {
+        // The time left is taken once: a timer of no time would never come.
         QEventLoop loop;
-        QTimer::singleShot(int(std::min<qint64>(50, ms - t.elapsed())), &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(std::min<qint64>(50, left)), &loop, &QEventLoop::quit);
         loop.exec();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -164,11 +164,13 @@ private slots:
         QVERIFY(timersOn());
         QVERIFY(!Windows::find<DataList>());
         QCOMPARE(bool(Windows::find<Memory>()), inWindow);
-        // Only a line held by an exchange is told; a key waiting for its
-        // handshake is as quiet as the guards.
-        QCOMPARE(messages().size(), why == "port held" ? 1 : 0);
-        QVERIFY(messages().isEmpty() ||
-                messages()[0].contains(QStringLiteral("Another exchange with the meter")));
+        // A line held by an exchange or by a key waiting for its handshake
+        // is told; the guards keep quiet.
+        const bool told = why == "port held" || why == "key waits";
+        QCOMPARE(messages().size(), told ? 1 : 0);
+        QVERIFY(!told || messages()[0].contains(
+                             why == "port held" ? QStringLiteral("Another exchange with the meter")
+                                                : QStringLiteral("key waits")));
     }
 
     void noSets()
