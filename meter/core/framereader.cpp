@@ -4,23 +4,43 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace Meter {
 
 namespace {
 
-// Frames' worth of the line weighed: enough that a few odd silences are
-// outvoted, few enough that a change of rhythm is followed within seconds.
-constexpr int HistoryGroups = 16;
+// Groups of six weighed for the rhythm at each place: enough that a stall or
+// an odd cut is outweighed, few enough that a changed rhythm is followed
+// within half a second at 20 ms frames.
+constexpr int HistoryGroups = 24;
 constexpr qsizetype KeptBytes = (HistoryGroups + 1) * FrameLength;
-// How much longer the silences at one place must be than at another, in the
-// units of their spread, before it is taken as where frames start: the
-// one-sided point of Student's t that chance passes once in a million, for
-// 2 to 16 groups. With groups that all agree, three or four are enough; with
-// a ragged rhythm it takes all sixteen, or never happens.
-constexpr std::array<double, HistoryGroups - 1> LongerBeyondChance{
-    318371.6, 707.2, 103.3, 41.6, 24.8, 17.8, 14.2, 12.1, 10.7, 9.8, 9.0, 8.5, 8.1, 7.7, 7.5};
+// What a busy host adds to a pause when it takes pieces in late: a
+// difference of pauses no larger than this tells nothing.
+constexpr qint64 HostNoiseNs = 5'000'000;
+// Pauses kept at each place to tell how much they vary by themselves, and
+// how many it takes to tell. Until then they are taken to vary by as much
+// as the longest latency an adapter is set to and what a host adds: an
+// adapter's timer moves a piece by up to its latency, and two places'
+// pauses may differ by that for seconds while the meter's drift walks the
+// timer through the frames.
+constexpr qsizetype PiecePausesKept = 48;
+constexpr qsizetype PiecePausesToTell = 8;
+constexpr qint64 UntoldSpreadNs = 40'000'000 + HostNoiseNs;
+// Groups a place must show in before the rhythm names it the start: three;
+// two where its pauses were longer than an adapter and a busy host together
+// make up and no other place that looks like frames began a piece (at 500
+// ms frames, the third frame names it).
+constexpr int ShowsNeeded = 3;
+constexpr int ShowsNeededAlone = 2;
+constexpr qint64 LongPauseNs = 100'000'000;
+// A start shows in at least one group of this many weighed: a host that
+// takes a piece in late can make any place show now and then.
+constexpr int WeighedPerShow = 4;
+// A start may be gainsaid now and then (a stall, an adapter cutting a
+// frame), but in at most one group for this many it shows in.
+constexpr int ShowsPerGainsaid = 4;
+// How far outside its range a level lies before a meter would flag it.
+constexpr int FarOutsideTenths = 200;
 
 // A tail of one frame ends in 03 and the head of the next starts with 02:
 // frame-looking bytes with no 03 02 inside are no such pair.
@@ -31,11 +51,34 @@ bool couldBeTailAndHead(QByteArrayView g)
     return false;
 }
 
-struct Phase
+// A frame a meter does not send: unused range bits set, or a level tens of
+// dB below or above its range without the flag for it. The handshake's
+// answer has a frame's shape and is no such frame.
+bool meterWouldNotSend(QByteArrayView g)
+{
+    if (IsHandshakeReply(g)) return false;
+    const quint8 range = quint8(g[1]), mode = quint8(g[2]);
+    if (range & 0x78) return true;
+    const int code = range & 0x07;
+    if (code > 5) return false; // no range named, none to compare with
+    const int tenths = (quint8(g[3]) << 8 | quint8(g[4])) & 0x7FFF;
+    const int low = (80 - 10 * code) * 10, high = low + 600;
+    return (tenths < low - FarOutsideTenths && !(mode & 0x80)) ||
+           (tenths > high + FarOutsideTenths && !(range & 0x80));
+}
+
+struct Place
 {
     std::optional<qint64> newest; // start of its newest whole group
     int run = 0;                  // frame-looking groups in a row up to the newest
     bool sure = false;            // one of them cannot be a tail and a head
+    bool unsent = false;          // one of them no meter sends
+    int weighed = 0;              // groups whose pauses are known
+    int shows = 0;                // groups where its pause is clearly the longest
+    int gainsaid = 0;             // groups where another's is clearly longer
+    bool rivalled = false;        // another that looks like frames began a piece
+    qint64 shortestShown = -1;    // the shortest of its pauses where it showed
+    bool scattered = false;       // pieces often begin at two other places or more
 };
 
 } // namespace
@@ -44,13 +87,19 @@ void FrameReader::feed(QByteArrayView chunk, qint64 atNs)
 {
     if (chunk.isEmpty()) return;
     if (lastNs_ && atNs - *lastNs_ > FrameStaleNs) lose();
-    silence_.append(lastNs_ ? std::max<qint64>(0, atNs - *lastNs_) : -1);
-    silence_.resize(silence_.size() + chunk.size() - 1, 0);
+    const qint64 pause = lastNs_ ? std::max<qint64>(0, atNs - *lastNs_) : -1;
+    if (pause > HostNoiseNs) {
+        QList<qint64>& kept = piecePauses_[size_t((bufStart_ + buf_.size()) % FrameLength)];
+        kept.append(pause);
+        if (kept.size() > PiecePausesKept) kept.removeFirst();
+    }
+    pause_.append(pause);
+    pause_.resize(pause_.size() + chunk.size() - 1, 0);
     lastNs_ = atNs;
     buf_.append(chunk.data(), chunk.size());
     if (const qsizetype drop = buf_.size() - KeptBytes; drop > 0) {
         buf_.remove(0, drop);
-        silence_.remove(0, drop);
+        pause_.remove(0, drop);
         bufStart_ += drop;
     }
     decide();
@@ -60,8 +109,11 @@ void FrameReader::lose()
 {
     bufStart_ += buf_.size();
     buf_.clear();
-    silence_.clear();
+    pause_.clear();
     phase_.reset();
+    checkedTo_ = bufStart_;
+    for (QList<qint64>& kept : piecePauses_)
+        kept.clear();
     // The silence before the next byte may have held bytes someone else took.
     lastNs_.reset();
 }
@@ -80,102 +132,146 @@ QByteArrayView FrameReader::group(qint64 at) const
 void FrameReader::decide()
 {
     const qint64 end = bufStart_ + buf_.size();
-    std::array<Phase, FrameLength> ph;
-    for (int p = 0; p < FrameLength && end - FrameLength >= bufStart_; ++p) {
-        Phase& f = ph[size_t(p)];
-        const qint64 back = ((end - FrameLength - p) % FrameLength + FrameLength) % FrameLength;
-        const qint64 last = end - FrameLength - back;
+    // How much the pauses before pieces vary at each place, the longest left
+    // out: a stall is no part of the line's rhythm.
+    std::array<qint64, FrameLength> spread;
+    for (size_t p = 0; p < spread.size(); ++p) {
+        QList<qint64> v = piecePauses_[p];
+        spread[p] = UntoldSpreadNs;
+        if (v.size() < PiecePausesToTell) continue;
+        std::sort(v.begin(), v.end());
+        spread[p] = v[v.size() - 2] - v[0];
+    }
+    // Pause a is clearly longer than pause b, before bytes at places pa and
+    // pb: by more than a busy host adds, and, where both began pieces, by a
+    // quarter more than either place's pauses vary by themselves, so that
+    // one run of an adapter's timer more or less is no difference.
+    const auto longer = [&](qint64 a, int pa, qint64 b, int pb) {
+        if (a - b <= HostNoiseNs) return false;
+        if (b <= HostNoiseNs) return true;
+        return 4 * (a - b) > 5 * std::max(spread[size_t(pa)], spread[size_t(pb)]);
+    };
+    std::array<Place, FrameLength> places;
+    for (int p = 0; p < FrameLength; ++p) {
+        Place& f = places[size_t(p)];
+        const qint64 last =
+            end - FrameLength - ((end - FrameLength - p) % FrameLength + FrameLength) % FrameLength;
         if (last < bufStart_) continue;
         f.newest = last;
         for (qint64 at = last; at >= bufStart_ && IsLiveFrame(group(at)); at -= FrameLength) {
             ++f.run;
             f.sure = f.sure || !couldBeTailAndHead(group(at));
+            f.unsent = f.unsent || meterWouldNotSend(group(at));
         }
     }
-
-    // The silence before each place of six in the newest groups of six bytes
-    // whose timing is known, newest first.
-    std::array<std::array<qint64, FrameLength>, HistoryGroups> rows;
-    int n = 0;
-    for (qint64 hi = end; hi - FrameLength >= bufStart_ && n < HistoryGroups; hi -= FrameLength) {
-        auto& row = rows[size_t(n)];
-        bool known = true;
-        for (qint64 at = hi - FrameLength; at < hi; ++at) {
-            row[size_t(at % FrameLength)] = silence_[at - bufStart_];
-            known = known && silence_[at - bufStart_] >= 0;
+    // In each group, the start's pause must be clearly longer than those
+    // before the other places that look like frames, and no other place's
+    // clearly longer than the start's (a frame written in two parts pauses
+    // before its second). Where pieces often begin at two other places or
+    // more, they do not follow the frames at all.
+    for (int p = 0; p < FrameLength; ++p) {
+        Place& f = places[size_t(p)];
+        if (!f.newest) continue;
+        const qint64 last = *f.newest;
+        std::array<int, FrameLength> began{};
+        for (qint64 at = last; at >= bufStart_ && f.weighed < HistoryGroups; at -= FrameLength) {
+            const qint64* pauses = pause_.constData() + (at - bufStart_);
+            if (std::find(pauses, pauses + FrameLength, -1) != pauses + FrameLength) break;
+            ++f.weighed;
+            for (int j = 1; j < FrameLength; ++j)
+                began[size_t(j)] += pauses[j] > HostNoiseNs;
+            bool shows = pauses[0] > HostNoiseNs, gainsaid = false;
+            for (int j = 1; j < FrameLength; ++j) {
+                const int q = (p + j) % FrameLength;
+                gainsaid = gainsaid || longer(pauses[j], q, pauses[0], p);
+                if (places[size_t(q)].run == 0) continue;
+                shows = shows && longer(pauses[0], p, pauses[j], q);
+                f.rivalled = f.rivalled || pauses[j] > HostNoiseNs;
+            }
+            f.gainsaid += gainsaid;
+            if (!shows || gainsaid) continue;
+            ++f.shows;
+            if (f.shortestShown < 0 || pauses[0] < f.shortestShown) f.shortestShown = pauses[0];
         }
-        if (known) ++n;
+        f.scattered = std::count_if(began.cbegin() + 1, began.cend(), [&](int n) {
+                          return n > 1 && n * WeighedPerShow > f.weighed;
+                      }) > 1;
     }
-    auto longerBy = [&](int i, int p, int q) {
-        return double(rows[size_t(i)][size_t(p)] - rows[size_t(i)][size_t(q)]);
-    };
-    // p's silences are longer than q's by more than their spread lets chance give.
-    auto clearlyLonger = [&](int p, int q) {
-        if (n < 2) return false;
-        double mean = 0, squares = 0;
-        for (int i = 0; i < n; ++i)
-            mean += longerBy(i, p, q) / n;
-        for (int i = 0; i < n; ++i)
-            squares += (longerBy(i, p, q) - mean) * (longerBy(i, p, q) - mean);
-        const double spread = std::sqrt(squares / (n - 1) / n);
-        return mean > 0 && (spread == 0 || mean / spread >= LongerBeyondChance[size_t(n - 2)]);
-    };
-    // p's silence is the longer one in most of the groups.
-    auto mostlyLonger = [&](int p, int q) {
-        int longer = 0;
-        for (int i = 0; i < n; ++i)
-            longer += longerBy(i, p, q) > 0;
-        return 2 * longer > n;
-    };
+    const auto at = [&](int p) -> const Place& { return places[size_t(p)]; };
 
-    auto candidate = [&](int p) { return ph[size_t(p)].run > 0; };
-    // The one candidate a test holds for, if only one.
-    auto onlyOne = [&](auto&& holds) -> std::optional<int> {
-        std::optional<int> found;
-        for (int p = 0; p < FrameLength; ++p) {
-            if (!candidate(p) || !holds(p)) continue;
-            if (found) return std::nullopt;
-            found = p;
+    // The groups at the alignment since the last look must all be frames,
+    // and, where only the rhythm gave it, frames a meter sends.
+    if (phase_) {
+        const Place& held = at(*phase_);
+        for (qint64 g = held.newest.value_or(bufStart_ - 1);
+             g >= bufStart_ && g + FrameLength > checkedTo_; g -= FrameLength)
+            if (!IsLiveFrame(group(g)) || (!byBytes_ && meterWouldNotSend(group(g)))) {
+                phase_.reset();
+                break;
+            }
+    }
+    checkedTo_ = end;
+
+    std::optional<int> byBytes;
+    for (int p = 0; p < FrameLength; ++p) {
+        if (!at(p).sure) continue;
+        if (byBytes) {
+            byBytes.reset();
+            break;
         }
-        return found;
-    };
-    // A frame's start has the longest silence of its six bytes: the test
-    // holds for p against every other place in the frame.
-    auto againstAll = [&](int p, auto&& holds) {
-        for (int q = 0; q < FrameLength; ++q)
-            if (q != p && !holds(p, q)) return false;
-        return true;
-    };
-
-    if (phase_ && !candidate(*phase_)) phase_.reset();
-
-    std::optional<int> byBytes = onlyOne([&](int p) { return ph[size_t(p)].sure; });
+        byBytes = p;
+    }
     if (!byBytes) {
         // In a clean stream the false alignments' runs are at most one
         // longer than the true one's; a lead of two is the true alignment.
-        const auto best = std::max_element(
-            ph.cbegin(), ph.cend(), [](const Phase& a, const Phase& b) { return a.run < b.run; });
-        if (best->run >= 2 && std::all_of(ph.cbegin(), ph.cend(), [&](const Phase& f) {
+        const auto best =
+            std::max_element(places.cbegin(), places.cend(),
+                             [](const Place& a, const Place& b) { return a.run < b.run; });
+        if (best->run >= 2 && std::all_of(places.cbegin(), places.cend(), [&](const Place& f) {
                 return &f == &*best || f.run + 2 <= best->run;
             }))
-            byBytes = int(best - ph.cbegin());
+            byBytes = int(best - places.cbegin());
     }
     if (byBytes) {
         phase_ = byBytes;
         byBytes_ = true;
-    } else if (const auto byRhythm = onlyOne([&](int p) { return againstAll(p, clearlyLonger); })) {
-        phase_ = byRhythm;
-        byBytes_ = false;
-    } else if (phase_ && !byBytes_ && !againstAll(*phase_, mostlyLonger)) {
-        // Taken from the rhythm alone, kept only while the rhythm still
-        // bears it out.
-        phase_.reset();
+    } else {
+        // The rhythm speaks for a place that shows in many groups; only a
+        // place that shows in more groups than every other can be the start:
+        // a tie names none.
+        const auto spokenFor = [&](const Place& f, int needed) {
+            return f.shows >= needed && f.shows * WeighedPerShow >= f.weighed;
+        };
+        const auto aheadOfAll = [&](int p) {
+            for (int q = 0; q < FrameLength; ++q)
+                if (q != p && at(q).shows >= at(p).shows) return false;
+            return true;
+        };
+        // What the rhythm alone gave holds until it speaks for another place
+        // that looks like frames as much as for it: a tie does not keep it.
+        if (phase_ && !byBytes_) {
+            const int p = *phase_;
+            for (int q = 0; q < FrameLength; ++q)
+                if (q != p && at(q).run > 0 && spokenFor(at(q), ShowsNeeded) &&
+                    at(q).shows >= at(p).shows)
+                    phase_.reset();
+        }
+        for (int p = 0; p < FrameLength && !phase_; ++p) {
+            const Place& f = at(p);
+            const int needed =
+                f.rivalled || f.shortestShown < LongPauseNs ? ShowsNeeded : ShowsNeededAlone;
+            if (f.run >= needed && !f.unsent && !f.scattered && spokenFor(f, needed) &&
+                f.gainsaid * ShowsPerGainsaid <= f.shows && aheadOfAll(p)) {
+                phase_ = p;
+                byBytes_ = false;
+            }
+        }
     }
     if (!phase_) return;
-    const qint64 at = *ph[size_t(*phase_)].newest;
+    const qint64 g = *at(*phase_).newest;
     // The meter's answer to a handshake has a frame's shape but is no reading.
-    if (at + FrameLength > readFrom_ && !IsHandshakeReply(group(at)))
-        latest_ = group(at).toByteArray();
+    if (g + FrameLength > readFrom_ && !IsHandshakeReply(group(g)))
+        latest_ = group(g).toByteArray();
 }
 
 } // namespace Meter

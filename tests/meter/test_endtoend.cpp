@@ -146,6 +146,13 @@ private slots:
         QTest::newRow("frames that pair into frames, every 20 ms")
             << QStringList{"--level", "770", "--period", "20"} << "77.0"
             << QStringList{"140.0", "51.6", "77.1"};
+        // 02 03 02 02 8D 03 every 20 ms of a meter 0.7 % slow, through a
+        // 16 ms adapter to a host that stalls now and then: read from its
+        // third byte it would be 77.0.
+        QTest::newRow("through an adapter, to a host that stalls")
+            << QStringList{"--frame", "020302028D03", "--period", "20",           "--drift",
+                           "0.7",     "--adapter",    "16",       "--host-stalls"}
+            << "65.3" << QStringList{"140.0", "77.0", "65.2"};
     }
     void readingReachesTheMainWindow()
     {
@@ -156,12 +163,22 @@ private slots:
         const QRect lcd = reference.lcd();
         const QImage expected =
             reference.rendered(reference.panel.ShownLCD, lcd, fetch<QString>("level"));
+        QList<std::pair<QString, QImage>> others;
+        for (const QString& other : fetch<QStringList>("others"))
+            others.append({other, reference.rendered(reference.panel.ShownLCD, lcd, other)});
+        // Until the level shows, and two seconds after: never a level not sent.
         double best = 1;
-        while (run.clock.elapsed() - run.chosenMs < 30000 && best > 0.02) {
+        qint64 shownAfter = -1;
+        while (run.clock.elapsed() - run.chosenMs < 30000 &&
+               (shownAfter < 0 || run.clock.elapsed() - run.chosenMs < shownAfter + 2000)) {
             QTest::qWait(100);
-            best = std::min(best, difference(run.vnc.frame().copy(lcd), expected));
+            const QImage now = run.vnc.frame().copy(lcd);
+            best = std::min(best, difference(now, expected));
+            if (best <= 0.02 && shownAfter < 0) shownAfter = run.clock.elapsed() - run.chosenMs;
+            for (const auto& [text, image] : others)
+                QVERIFY2(text == QLatin1String("140.0") || difference(now, image) > 0.02,
+                         qPrintable(text));
         }
-        const qint64 shownAfter = run.clock.elapsed() - run.chosenMs;
         const QImage full = run.vnc.frame();
         full.save(renderFile(QStringLiteral("endtoend-screen.png")));
         const QImage shown = full.copy(lcd);
@@ -169,9 +186,8 @@ private slots:
         QVERIFY2(best <= 0.02, qPrintable(QString::number(best)));
         qInfo("shown %lld ms after \"OK\"", shownAfter);
         // And it is no other text: the design figure or a neighbouring level.
-        for (const QString& other : fetch<QStringList>("others"))
-            QVERIFY(difference(shown, reference.rendered(reference.panel.ShownLCD, lcd, other)) >
-                    0.02);
+        for (const auto& [text, image] : others)
+            QVERIFY2(difference(shown, image) > 0.02, qPrintable(text));
     }
 
     void missingDeviceEndsWithAFailure()

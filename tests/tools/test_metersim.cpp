@@ -188,7 +188,9 @@ private slots:
     void log();
     void link();
     void neverStalls();
-    void pacing();
+    void lineRate_data();
+    void lineRate();
+    void adapter();
     void logging();
     void program();
 };
@@ -757,20 +759,69 @@ void TestMeterSim::neverStalls()
             flood); // no frame queued before the reply
 }
 
-void TestMeterSim::pacing()
+void TestMeterSim::lineRate_data()
 {
+    QTest::addColumn<int>("latency"); // the adapter's; 0: paced, no adapter
+    QTest::newRow("paced") << 0;
+    QTest::newRow("through an adapter") << 100;
+}
+
+void TestMeterSim::lineRate()
+{
+    // A dump of 3817 bytes takes a second at 38400 baud. An adapter whose
+    // timer runs out only every 100 ms hands it on in packets of 62 bytes.
+    QFETCH(int, latency);
     MeterSim sim;
     const MeterSim::Set set =
         MeterSim::makeSet(0x0200, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 6)), 1, 91);
     sim.setSets({set});
-    sim.setPacing(true);
+    sim.setPacing(latency == 0);
+    if (latency) sim.setAdapter(MeterSim::Adapter{latency});
     QVERIFY(start(sim, false));
     Line line(sim.devicePath());
     const qint64 sent = nowMs();
     line.send(QByteArray("O\x00\x02", 3));
-    const QByteArray d = line.read(3817, 20000);
+    const QList<Piece> pieces =
+        line.pieces(20000, [](const QByteArray& a) { return a.size() >= 3817; });
     QVERIFY2(nowMs() - sent >= 900, qPrintable(QString::number(nowMs() - sent)));
-    QCOMPARE(d, MeterSim::dump(set));
+    QCOMPARE(joined(pieces), MeterSim::dump(set));
+    if (latency)
+        QVERIFY(std::count_if(pieces.cbegin(), pieces.cend(),
+                              [](const Piece& p) { return p.bytes.size() == 62; }) >= 10);
+}
+
+void TestMeterSim::adapter()
+{
+    // Frames every 20 ms of a meter whose clock is 0.7 % slow, through an
+    // adapter whose timer runs every 16 ms: whole frames, now and then one
+    // cut between two hand-overs; and a host that takes nothing for 80 ms or
+    // more, then all of it at once.
+    MeterSim sim;
+    QVERIFY(start(sim, true));
+    sim.setPeriod(20);
+    sim.setDrift(0.7);
+    sim.setAdapter(MeterSim::Adapter{16, 62, true, 300});
+    Line line(sim.devicePath());
+    line.drain();
+    const QList<Piece> pieces = line.pieces(4000);
+    const QByteArray all = joined(pieces);
+    const int o = frameOffset(all);
+    QVERIFY2(o >= 0, all.left(60).toHex(' '));
+    bool cut = false, stalled = false;
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        end += pieces[i].bytes.size();
+        cut = cut || (end - o) % 6 != 0;
+        stalled = stalled ||
+                  (i > 0 && pieces[i].at - pieces[i - 1].at >= 75 && pieces[i].bytes.size() >= 24);
+    }
+    QVERIFY(cut);
+    QVERIFY(stalled);
+    // Every 40 ms, without stalls: two frames at a time.
+    sim.setAdapter(MeterSim::Adapter{40});
+    line.drain();
+    const QList<Piece> bunched = line.pieces(1000);
+    QVERIFY(!bunched.isEmpty() && joined(bunched).size() / bunched.size() >= 9);
 }
 
 void TestMeterSim::logging()

@@ -85,8 +85,35 @@ int main(int argc, char* argv[])
     const QCommandLineOption levelOption(
         QStringLiteral("level"), QStringLiteral("Hold the level at this many tenths of a dB."),
         QStringLiteral("tenths"));
+    const QCommandLineOption frameOption(
+        QStringLiteral("frame"),
+        QStringLiteral("Send these six bytes as every frame, as they stand (e.g. 020302028D03: "
+                       "65.3 with range byte 03 and mode byte 02)."),
+        QStringLiteral("hex"));
+    const QCommandLineOption adapterOption(
+        QStringLiteral("adapter"),
+        QStringLiteral("Send through a model of a USB-to-serial adapter whose latency timer runs "
+                       "out every ms (e.g. 2, 16 or 40): every byte crosses the wire at 38400 "
+                       "baud (0.26 ms a byte) into the adapter, which hands over all it holds "
+                       "when its timer runs out, or at once when it holds a packet. Frames are "
+                       "then cut or bunched as a real adapter does, replies too."),
+        QStringLiteral("ms"));
+    const QCommandLineOption packetOption(
+        QStringLiteral("packet"),
+        QStringLiteral("With --adapter: the adapter's packet size in bytes."),
+        QStringLiteral("bytes"), QStringLiteral("62"));
+    const QCommandLineOption stallsOption(
+        QStringLiteral("host-stalls"),
+        QStringLiteral("With --adapter: every 2 to 5 s the host takes nothing for 80 to 300 ms, "
+                       "then gets it all in one piece."));
+    const QCommandLineOption driftOption(
+        QStringLiteral("drift"),
+        QStringLiteral("The meter's clock is off by this many percent (e.g. 0.7: 100 ms frames "
+                       "come every 100.7 ms)."),
+        QStringLiteral("percent"), QStringLiteral("0"));
     parser.addOptions({portOption, dirOption, periodOption, paceOption, faultOption, splitAtOption,
-                       splitGapOption, stateOption, levelOption});
+                       splitGapOption, stateOption, levelOption, frameOption, adapterOption,
+                       packetOption, stallsOption, driftOption});
     parser.process(app);
 
     bool ok = false;
@@ -103,6 +130,14 @@ int main(int argc, char* argv[])
             return failWith(QStringLiteral("--level takes 0 to 32767 tenths of a dB"));
         sim.setLevel(level);
     }
+    if (parser.isSet(frameOption)) {
+        const QByteArray f = QByteArray::fromHex(parser.value(frameOption).toLatin1());
+        if (f.size() != 6 || f[0] != '\x02' || f[5] != '\x03')
+            return failWith(QStringLiteral("--frame takes six bytes in hex, 02 first and 03 last"));
+        sim.setRawRangeByte(quint8(f[1]));
+        sim.setRawModeByte(quint8(f[2]));
+        sim.setRawLevelWord(quint16(quint8(f[3]) << 8 | quint8(f[4])));
+    }
     const int splitAt = parser.value(splitAtOption).toInt(&ok);
     if (!ok || splitAt < 1 || splitAt > 5)
         return failWith(QStringLiteral("--split-at takes 1 to 5"));
@@ -112,6 +147,23 @@ int main(int argc, char* argv[])
     sim.setSplitGap(splitGap);
     sim.setPeriod(period);
     sim.setPacing(parser.isSet(paceOption));
+    if (parser.isSet(adapterOption)) {
+        MeterSim::Adapter adapter;
+        adapter.latencyMs = parser.value(adapterOption).toInt(&ok);
+        if (!ok || adapter.latencyMs < 1 || adapter.latencyMs > 255)
+            return failWith(QStringLiteral("--adapter takes 1 to 255 ms"));
+        adapter.packetBytes = parser.value(packetOption).toInt(&ok);
+        if (!ok || adapter.packetBytes < 1)
+            return failWith(QStringLiteral("--packet takes a positive number of bytes"));
+        adapter.hostStalls = parser.isSet(stallsOption);
+        sim.setAdapter(adapter);
+    } else if (parser.isSet(packetOption) || parser.isSet(stallsOption)) {
+        return failWith(QStringLiteral("--packet and --host-stalls need --adapter"));
+    }
+    const double drift = parser.value(driftOption).toDouble(&ok);
+    if (!ok || drift <= -50 || drift >= 50)
+        return failWith(QStringLiteral("--drift takes a percentage between -50 and 50"));
+    sim.setDrift(drift);
     for (const QString& name : parser.values(faultOption)) {
         const std::optional<MeterSim::Fault> fault = MeterSim::faultFromName(name);
         if (!fault) return failWith(QStringLiteral("unknown fault %1").arg(name));

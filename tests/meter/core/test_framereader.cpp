@@ -1,7 +1,8 @@
-// Finding live frames in the line's bytes: frames whose inner bytes are 02
-// and 03, at frame periods from 20 to 200 ms, whole or split, with a meter
-// whose timer is late now and then, taken in by a program that is busy now
-// and then, and read by live ticks that cut the stream anywhere.
+// Finding live frames in the line's bytes as the program gets them: a meter
+// writes each frame's six bytes back to back, an adapter hands on what it
+// holds when its latency timer runs out (cutting frames or bunching them), a
+// busy host stamps pieces late or takes nothing for a while; live ticks read
+// the frames that end while they poll.
 
 #include "meter/core/framereader.h"
 #include "testutil.h"
@@ -21,109 +22,154 @@ QByteArray frame(quint8 range, quint8 mode, quint16 level)
 }
 
 constexpr qint64 Ms = 1'000'000;
+constexpr qint64 WireByteNs = 1'000'000'000 / 3840; // 38400 baud
+
+const QByteArray Twin = frame(0x00, 0x04, 0x0302); // 77.0: 02 00 04 03 02 03
+const QByteArray Pair = frame(0x03, 0x02, 0x028D); // 65.3: 02 03 02 02 8D 03
+const QList<QByteArray> Changing{Twin, frame(0x03, 0x02, 0x0203), frame(0x02, 0x03, 0x0303), Pair,
+                                 frame(0x02, 0x02, 0x0302)};
 
 struct Piece
 {
     qint64 ns;
     QByteArray bytes;
-    int frame = -1; // the frame this piece ends, if it does
+    QByteArray ends; // the newest frame whose last byte is in it
 };
 using Line = QList<Piece>;
 
 struct Sender
 {
     int periodMs = 100;
-    int split = 6;  // bytes in the first write; 6: one write
-    int gapMs = 0;  // between the two writes
-    int lateMs = 1; // the meter's timer is late by up to this, for each write
+    QList<QByteArray> frames{Twin}; // one a second, in turn
+    int split = 6;                  // bytes in a frame's first write; 6: one write
+    QList<int> tailsMs{0};          // ... and the rest this much later, frame by frame in turn
+    int tailSpreadMs = 0;           // give or take up to this
+    int byteMs = 0;                 // between the bytes of a write; 0: back to back
 };
 
-// What the meter writes: `count` frames, each in one or two writes.
-Line writes(const Sender& m, const QList<QByteArray>& frames, int count, quint32 seed)
+struct Taker
 {
-    QRandomGenerator rng(seed);
-    Line out;
-    for (int k = 0; k < count; ++k) {
-        const QByteArray& f = frames[k % frames.size()];
-        const qint64 head = (qint64(m.periodMs) * k + 3) * Ms + rng.bounded(m.lateMs * Ms + 1);
-        if (m.split >= 6) {
-            out.append({head, f, k});
-            continue;
-        }
-        out.append({head, f.left(m.split)});
-        out.append({head + m.gapMs * Ms + rng.bounded(m.lateMs * Ms + 1), f.mid(m.split), k});
-    }
-    return out;
-}
+    int latencyMs = 16;  // the adapter's timer; 0: no adapter
+    int lateMs = 0;      // the host stamps pieces up to this late
+    bool stalls = false; // and takes nothing for 80 to 300 ms every 2 to 5 s
+};
 
-// How the program takes them in: each write is stamped when the program is
-// next free, up to busyMs later; writes that come meanwhile join it.
-Line takenIn(const Line& w, int busyMs, quint32 seed)
+// The line as the program takes it in, for untilMs from the port's opening.
+// The meter's clock is 0.7 % slow and its first frame comes at any time.
+Line takenIn(const Sender& m, const Taker& h, qint64 untilMs, quint32 seed)
 {
     QRandomGenerator rng(seed);
+    // Every byte as it leaves the wire, and the frame it ends.
+    QList<std::pair<qint64, char>> bytes;
+    QList<QByteArray> ends;
+    qint64 wireFree = 0;
+    const qint64 periodNs = qint64(m.periodMs * Ms * 1.007);
+    const qint64 first = rng.bounded(periodNs);
+    for (int k = 0; first + k * periodNs < untilMs * Ms; ++k) {
+        const QByteArray& f = m.frames[int(k * periodNs / 1'000'000'000) % m.frames.size()];
+        const qint64 tail = m.tailsMs[k % m.tailsMs.size()] * Ms +
+                            (m.tailSpreadMs ? rng.bounded(2 * m.tailSpreadMs * Ms) : 0) -
+                            m.tailSpreadMs * Ms;
+        for (int j = 0; j < 6; ++j) {
+            const qint64 written =
+                first + k * periodNs + (j >= m.split ? tail : 0) + j * m.byteMs * Ms;
+            wireFree = std::max(wireFree, written) + WireByteNs;
+            bytes.append({wireFree, f[j]});
+            ends.append(j == 5 ? f : QByteArray());
+        }
+    }
+    // What the adapter hands on, and when (frames never fill its 62-byte
+    // packet between two runs of its timer).
+    Line handed;
+    const qint64 latency = h.latencyMs * Ms;
+    qint64 flush = latency ? rng.bounded(latency) : 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const qint64 at = bytes[i].first;
+        if (!latency) {
+            // Straight onto the line: each write comes as one piece.
+            if (handed.isEmpty() || at - handed.last().ns > WireByteNs)
+                handed.append(Piece{at, {}, {}});
+            else
+                handed.last().ns = at;
+        } else {
+            while (flush < at)
+                flush += latency;
+            if (handed.isEmpty() || handed.last().ns != flush) handed.append(Piece{flush, {}, {}});
+        }
+        handed.last().bytes += bytes[i].second;
+        if (!ends[i].isEmpty()) handed.last().ends = ends[i];
+    }
+    // What the host makes of it: stalls, then late stamps; a piece that comes
+    // before the last one was stamped joins it.
     Line out;
-    for (const Piece& p : w) {
+    qint64 stallFrom = h.stalls ? 0 : untilMs * Ms, stallTo = 0;
+    for (Piece p : handed) {
+        while (h.stalls && p.ns >= stallTo) {
+            stallFrom = stallTo + rng.bounded(2000, 5001) * Ms;
+            stallTo = stallFrom + rng.bounded(80, 301) * Ms;
+        }
+        if (p.ns >= stallFrom) p.ns = stallTo;
         if (!out.isEmpty() && p.ns <= out.last().ns) {
             out.last().bytes += p.bytes;
-            if (p.frame >= 0) out.last().frame = p.frame;
+            if (!p.ends.isEmpty()) out.last().ends = p.ends;
             continue;
         }
-        out.append({p.ns + rng.bounded(busyMs * Ms + 1), p.bytes, p.frame});
+        out.append({p.ns + (h.lateMs ? rng.bounded(h.lateMs * Ms) : 0), p.bytes, p.ends});
     }
     return out;
 }
 
 struct Result
 {
-    int ticks = 0, readings = 0, wrong = 0;
-    qint64 firstMs = -1;  // the first reading, after the first tick
-    int ticksWithout = 0; // ticks after the first reading that got none
+    int readings = 0, wrong = 0;
+    int lost = 0;          // after the first reading
+    qint64 alignedMs = -1; // where frames start first known, from the port's opening
+    qint64 firstMs = -1;   // the first reading
+    qint64 longestMs = 0;  // between readings
 };
 
-// Live ticks every 200 ms from firstTickMs: each takes what waits, then
-// polls every 10 ms until a frame comes or 100 polls have passed. A reading
-// must be the newest frame whose last byte had come.
-Result runTicks(const Line& line, const QList<QByteArray>& frames, qint64 firstTickMs,
-                qint64 untilMs)
+// The live course: a tick every 200 ms polls every 10 ms until a frame ends,
+// for a second at most; after a second without one the line is listened to
+// every 20 ms until frames can be read, then ticks go on. A reading must be
+// the newest frame whose last byte had come.
+Result readLive(const Line& line)
 {
     FrameReader reader;
     Result r;
     qsizetype next = 0;
-    int newest = -1;
-    auto read = [&](qint64 nowMs) {
+    QByteArray newest;
+    const auto take = [&](qint64 nowMs) {
         for (; next < line.size() && line[next].ns <= nowMs * Ms; ++next) {
             reader.feed(line[next].bytes, line[next].ns);
-            if (line[next].frame >= 0) newest = line[next].frame;
+            if (!line[next].ends.isEmpty()) newest = line[next].ends;
+            if (r.alignedMs < 0 && reader.aligned()) r.alignedMs = line[next].ns / Ms;
         }
     };
-    for (qint64 tick = firstTickMs; tick + 1000 < untilMs; tick += 200) {
-        read(tick);
+    const qint64 untilMs = line.last().ns / Ms;
+    qint64 last = -1;
+    for (qint64 tick = 200; tick + 1000 < untilMs; tick += 200) {
+        take(tick);
         reader.startReading();
-        ++r.ticks;
         qint64 now = tick;
-        bool got = false;
-        for (int poll = 1; poll <= 100 && !got; ++poll) {
-            now += 10;
-            read(now);
-            if (const auto f = reader.latest()) {
-                got = true;
-                ++r.readings;
-                if (newest < 0 || *f != frames[newest % frames.size()]) ++r.wrong;
-                if (r.firstMs < 0) r.firstMs = now - firstTickMs;
-                tick = std::max(tick, now - 200); // the next tick is due after this one ends
-            }
+        while (!reader.latest() && now < tick + 1000)
+            take(now += 10);
+        if (const auto f = reader.latest()) {
+            ++r.readings;
+            if (*f != newest) ++r.wrong;
+            if (r.firstMs < 0) r.firstMs = now;
+            if (last >= 0) r.longestMs = std::max(r.longestMs, now - last);
+            last = now;
+            tick = std::max(tick, now - now % 200);
+            continue;
         }
-        if (!got && r.firstMs >= 0) ++r.ticksWithout;
+        r.lost += r.firstMs >= 0;
+        reader.startReading();
+        while (!reader.latest() && now < untilMs)
+            take(now += 20);
+        tick = now - now % 200;
     }
     return r;
 }
-
-const QByteArray Twin = frame(0x00, 0x04, 0x0302);          // 77.0: 02 00 04 03 02 03
-const QByteArray RangeModeTwin = frame(0x03, 0x02, 0x0302); // 02 03 02 03 02 03
-const QByteArray ModeHigh = frame(0x00, 0x03, 0x028D);      // 02 00 03 02 8D 03
-const QList<QByteArray> Changing{frame(0x00, 0x04, 0x0302), frame(0x03, 0x02, 0x0203),
-                                 frame(0x02, 0x03, 0x0303), frame(0x03, 0x04, 0x0202),
-                                 frame(0x02, 0x02, 0x0302)};
 
 } // namespace
 
@@ -142,114 +188,172 @@ private slots:
         // Tails and heads look like frames too, and nothing tells them apart.
         QTest::newRow("frames that pair into frames") << Twin + Twin + Twin << QByteArray();
         QTest::newRow("noise") << QByteArray::fromHex("0255aa0302550302aa55") << QByteArray();
+        QTest::newRow("the handshake's answer")
+            << QByteArray::fromHex("02ffffffff03") << QByteArray();
+        // What the bytes prove is read, whatever it holds: 0.4 dB in 80-140.
+        const QByteArray low = frame(0x00, 0x04, 0x0004);
+        QTest::newRow("a level no meter sends, proven") << low + low << low;
     }
     void bytesAlone()
     {
-        // One piece, no silence to go by: the bytes alone decide.
+        // One piece, no pause to go by: the bytes alone decide.
         FrameReader reader;
         reader.startReading();
         reader.feed(fetch<QByteArray>("bytes"), 0);
         QCOMPARE(reader.latest().value_or(QByteArray()), fetch<QByteArray>("reading"));
     }
 
-    void readingsAtEveryRate_data()
+    void throughAnAdapter_data()
     {
-        QTest::addColumn<int>("period");
-        QTest::addColumn<int>("split");
-        QTest::addColumn<int>("gap");
-        QTest::addColumn<QList<QByteArray>>("frames");
-        const QList<std::pair<int, int>> rates{{20, 5}, {50, 16}, {100, 40}, {200, 40}};
+        QTest::addColumn<Sender>("meter");
+        QTest::addColumn<Taker>("host");
         const QList<std::pair<const char*, QList<QByteArray>>> kinds{
-            {"77.0", {Twin}},
-            {"range 03 mode 02", {RangeModeTwin}},
-            {"mode 03 high 02", {ModeHigh}},
-            {"changing", Changing}};
-        for (const auto& [period, gap] : rates)
-            for (int split = 1; split <= 6; ++split)
-                for (const auto& [name, frames] : kinds)
-                    QTest::addRow("%d ms, %s, %s", period,
-                                  split == 6 ? "whole"
-                                             : qPrintable(QStringLiteral("%1+%2 %3 ms apart")
-                                                              .arg(split)
-                                                              .arg(6 - split)
-                                                              .arg(gap)),
-                                  name)
-                        << period << split << gap << frames;
+            {"77.0", {Twin}}, {"65.3", {Pair}}, {"changing", Changing}};
+        const QList<std::pair<const char*, Taker>> hosts{
+            {"idle", {0, 1, false}}, {"busy", {0, 30, false}}, {"stalls", {0, 30, true}}};
+        for (int latency : {2, 16, 40})
+            for (int period : {20, 100, 500})
+                for (const auto& [kind, frames] : kinds)
+                    for (auto [name, host] : hosts) {
+                        host.latencyMs = latency;
+                        QTest::addRow("%d ms adapter, %d ms, %s, %s", latency, period, kind, name)
+                            << Sender{period, frames} << host;
+                    }
     }
-    void readingsAtEveryRate()
+    void throughAnAdapter()
     {
-        // Every start of the ticks against the frames, idle and busy: the
-        // flush cuts frames at every place, and only frames are read.
-        const QList<QByteArray> frames = fetch<QList<QByteArray>>("frames");
-        const Sender m{fetch<int>("period"), fetch<int>("split"), fetch<int>("gap"), 1};
-        const int count = 8000 / m.periodMs;
-        for (quint32 seed = 1; seed <= 6; ++seed) {
-            const int busy = seed % 2 ? 1 : 4;
-            const Line line = takenIn(writes(m, frames, count, seed), busy, seed);
-            const qint64 start = qint64(seed) * 37 % 200;
-            const Result r = runTicks(line, frames, start, qint64(m.periodMs) * count);
+        // Every reading a frame sent; where frames start known within a
+        // second, at 500 ms by the fourth frame; at 20 and 100 ms the first
+        // reading within a second; fresh ones from then on, and the meter
+        // never lost.
+        const Sender m = fetch<Sender>("meter");
+        Result worst;
+        for (quint32 seed = 1; seed <= 3; ++seed) {
+            const Result r = readLive(takenIn(m, fetch<Taker>("host"), 20000, seed));
             const QString what =
-                QStringLiteral("seed %1: %2 of %3 readings wrong, first after %4 ms, %5 ticks "
-                               "without")
+                QStringLiteral("seed %1: %2 of %3 readings wrong, aligned after %4 ms, first after "
+                               "%5 ms, %6 ms the longest without, lost %7 times")
                     .arg(seed)
                     .arg(r.wrong)
                     .arg(r.readings)
+                    .arg(r.alignedMs)
                     .arg(r.firstMs)
-                    .arg(r.ticksWithout);
+                    .arg(r.longestMs)
+                    .arg(r.lost);
             QVERIFY2(r.wrong == 0, qPrintable(what));
-            QVERIFY2(r.firstMs >= 0 && r.firstMs <= 1000, qPrintable(what));
-            QVERIFY2(r.ticksWithout == 0, qPrintable(what));
+            QVERIFY2(r.alignedMs >= 0 && r.alignedMs <= std::max(1000, 4 * m.periodMs + 100),
+                     qPrintable(what));
+            QVERIFY2(m.periodMs > 100 || r.firstMs <= 1000, qPrintable(what));
+            QVERIFY2(r.longestMs <= 1000 + m.periodMs && r.lost == 0, qPrintable(what));
+            worst.alignedMs = std::max(worst.alignedMs, r.alignedMs);
+            worst.firstMs = std::max(worst.firstMs, r.firstMs);
+            worst.longestMs = std::max(worst.longestMs, r.longestMs);
+        }
+        qInfo("aligned after %lld ms, first reading after %lld ms, %lld ms the longest without",
+              worst.alignedMs, worst.firstMs, worst.longestMs);
+    }
+
+    void nothingMadeUp_data()
+    {
+        QTest::addColumn<Sender>("meter");
+        QTest::addColumn<Taker>("host");
+        QTest::addColumn<bool>("readable"); // readings may come
+        for (int latency : {0, 2, 16, 40})
+            for (int late : {1, 30}) {
+                const Taker host{latency, late, late > 1};
+                const QString on =
+                    QStringLiteral("%1 ms adapter, late %2 ms").arg(latency).arg(late);
+                // A frame's two writes 10 ms apart, and 10 ms to the next.
+                QTest::addRow("pauses alike, %s", qPrintable(on))
+                    << Sender{20, {Twin}, 4, {10}} << host << true;
+                // The tail after the next frame's head would have come. Read
+                // from the tail, the frames hold what no meter sends: 0.4 or
+                // 409.6 dB in 50-110 with no flag, or range byte 08.
+                for (const auto& [name, f, split] :
+                     {std::tuple{"77.0", Twin, 4}, std::tuple{"65.3", Pair, 4},
+                      std::tuple{"409.6 dB from the tail", frame(0x10, 0x04, 0x0302), 4},
+                      std::tuple{"range 08 from the tail", frame(0x03, 0x02, 0x088D), 2}})
+                    QTest::addRow("tail later than the next head, %s, %s", name, qPrintable(on))
+                        << Sender{100, {f}, split, {60}} << host << true;
+                // Tails 40 to 50 ms after heads, at 100 ms.
+                for (int split : {2, 4})
+                    QTest::addRow("tail after %d bytes 40 to 50 ms later, %s", split,
+                                  qPrintable(on))
+                        << Sender{100, {Pair}, split, {45}, 5} << host << true;
+                if (late > 1) continue;
+                // The tail with the next head in two frames of four, and a
+                // whole frame in the fourth: the third byte's pause is
+                // clearly the longest in two groups of four but clearly the
+                // shorter in one. Or in one frame of eight only; or in the
+                // first two frames, then never.
+                QTest::addRow("tails with the next heads, and a whole frame, %s", qPrintable(on))
+                    << Sender{100, {Pair}, 2, {50, 0, 99, 99}} << host << true;
+                QTest::addRow("a tail with the next head in one frame of eight, %s", qPrintable(on))
+                    << Sender{100, {Pair}, 2, {50, 50, 50, 50, 50, 50, 50, 99}} << host << true;
+                QList<int> firstTwo(16, 0);
+                firstTwo[0] = firstTwo[1] = 99;
+                QTest::addRow("the first two tails with the next heads, %s", qPrintable(on))
+                    << Sender{100, {Pair}, 2, firstTwo} << host << true;
+                // At 500 ms, the first two tails 400 ms after their heads,
+                // the rest 100 ms.
+                QList<int> firstTwoLate(16, 100);
+                firstTwoLate[0] = firstTwoLate[1] = 400;
+                QTest::addRow("the first two tails late, at 500 ms, %s", qPrintable(on))
+                    << Sender{500, {Pair}, 2, firstTwoLate} << host << true;
+                if (latency > 0) continue;
+                // Every byte 10 ms after the last: nothing tells; nor where
+                // the last byte comes with the next frame's first, each frame
+                // right after the last, or the third byte 15 ms later than
+                // the rest. (Through an adapter,
+                // or a host that took three bytes at a time, it would be the
+                // line of a meter that writes its frames in two parts.)
+                for (const auto& [name, f] : {std::pair{"77.0", Twin}, std::pair{"65.3", Pair}})
+                    QTest::addRow("byte by byte, %s", name)
+                        << Sender{60, {f}, 6, {0}, 0, 10} << host << false;
+                QTest::addRow("byte by byte, the last with the next first")
+                    << Sender{60, {Pair}, 5, {9}, 0, 10} << host << false;
+                QTest::addRow("byte by byte, each frame right after the last")
+                    << Sender{51, {Pair}, 6, {0}, 0, 10} << host << false;
+                QTest::addRow("byte by byte, the third 15 ms later")
+                    << Sender{75, {Pair}, 2, {15}, 0, 10} << host << false;
+            }
+    }
+    void nothingMadeUp()
+    {
+        // Lines whose pauses cannot tell, or tell wrongly: no reading that
+        // was not sent, whatever else comes.
+        const Sender m = fetch<Sender>("meter");
+        for (quint32 seed = 1; seed <= 12; ++seed) {
+            const Result r = readLive(takenIn(m, fetch<Taker>("host"), 20000, seed));
+            QVERIFY2(r.wrong == 0 && (fetch<bool>("readable") || r.readings == 0),
+                     qPrintable(QStringLiteral("seed %1: %2 of %3 readings wrong")
+                                    .arg(seed)
+                                    .arg(r.wrong)
+                                    .arg(r.readings)));
         }
     }
 
-    void neverAWrongReading_data()
+    void aTieKeepsNothing()
     {
-        QTest::addColumn<Line>("line");
-        QTest::addColumn<bool>("readings"); // some are to come
-        // Parts 40 ms apart from a meter whose timer is up to 10 ms late: the
-        // silences inside and between frames overlap now and then.
-        for (quint32 seed = 1; seed <= 4; ++seed)
-            QTest::addRow("late timer %u", seed)
-                << takenIn(writes({100, 4, 40, 10}, {Twin}, 600, seed), 1, seed) << true;
-        // One silence inside a frame longer than those between frames, after
-        // a steady history.
-        Line odd = writes({100, 4, 40, 1}, {Twin}, 100, 7);
-        odd[81].ns += 45 * Ms; // frame 40's tail, 85 ms after its head
-        QTest::newRow("one long silence inside a frame") << takenIn(odd, 1, 7) << true;
-        // An adapter that hands on what it has every 16 ms.
-        Line packets;
-        for (const Piece& p : writes({20, 6, 0, 1}, {Twin}, 400, 3)) {
-            const qint64 at = (p.ns / (16 * Ms) + 1) * 16 * Ms;
-            if (!packets.isEmpty() && packets.last().ns == at)
-                packets.last() = {at, packets.last().bytes + p.bytes, p.frame};
-            else
-                packets.append({at, p.bytes, p.frame});
+        // Frames of 65.3 whole every 100 ms: the rhythm names where they
+        // start. Then, in turn, one frame alone, one whose last four bytes
+        // come 60 ms after its first two, and one bunched with those: the
+        // pauses speak as often for the third byte as for the first.
+        FrameReader reader;
+        qint64 ns = 0;
+        for (int k = 0; k < 10; ++k)
+            reader.feed(Pair, ns += 100 * Ms);
+        reader.startReading();
+        reader.feed(Pair, ns += 100 * Ms);
+        QCOMPARE(reader.latest().value_or(QByteArray()), Pair);
+        for (int k = 0; k < 30; ++k) {
+            reader.feed(Pair + Pair.left(2), ns += 60 * Ms);
+            reader.feed(Pair.mid(2) + Pair, ns += 60 * Ms);
         }
-        QTest::newRow("bunched into 16 ms packets") << packets << true;
-        // Frames that pair into frames, byte by byte 10 ms apart and only 8
-        // ms between frames: no silence stands out where frames start.
-        QRandomGenerator rng(5);
-        Line evenly;
-        for (const Piece& p : writes({58, 6, 0, 0}, {Twin}, 200, 1))
-            for (int j = 0; j < 6; ++j)
-                evenly.append({p.ns + j * 10 * Ms + rng.bounded(Ms), p.bytes.mid(j, 1),
-                               j == 5 ? p.frame : -1});
-        QTest::newRow("byte by byte") << evenly << false;
-        Line oneRead = writes({20, 6, 0, 0}, {Twin}, 50, 1);
-        for (Piece& p : oneRead)
-            p.ns = oneRead.last().ns;
-        QTest::newRow("all in one read") << takenIn(oneRead, 0, 1) << false;
-    }
-    void neverAWrongReading()
-    {
-        const Line line = fetch<Line>("line");
-        for (qint64 start : {0, 70, 130}) {
-            const Result r = runTicks(line, {Twin}, start, line.last().ns / Ms + 300);
-            QVERIFY2(
-                r.wrong == 0,
-                qPrintable(QStringLiteral("%1 of %2 readings wrong").arg(r.wrong).arg(r.readings)));
-            QCOMPARE(r.readings > 0, fetch<bool>("readings"));
-        }
+        QVERIFY(!reader.aligned());
+        reader.startReading();
+        reader.feed(Pair + Pair.left(2), ns += 60 * Ms);
+        QVERIFY(!reader.latest());
     }
 
     void lostAndFoundAgain()
@@ -264,6 +368,10 @@ private slots:
         reader.startReading();
         reader.feed(Twin.mid(4) + Twin.left(4), 30 * Ms);
         QCOMPARE(reader.latest().value_or(QByteArray()), Twin);
+        // Kept, and read, long after: even a frame no meter sends.
+        const QByteArray odd = frame(0x08, 0x04, 0x0302);
+        reader.feed(Twin.mid(4) + Twin.repeated(30) + odd, 40 * Ms);
+        QCOMPARE(reader.latest().value_or(QByteArray()), odd);
         // Bytes taken by someone else: the twins alone cannot tell again,
         // until the line's rhythm does.
         reader.lose();
@@ -272,23 +380,24 @@ private slots:
         reader.feed(Twin.mid(4) + Twin.left(4), 240 * Ms);
         QVERIFY(!reader.latest());
         QVERIFY(!reader.aligned());
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 4; ++k)
             reader.feed(Twin, (300 + 100 * k) * Ms);
         QCOMPARE(reader.latest().value_or(QByteArray()), Twin);
         QVERIFY(reader.aligned());
         // After a long silence the old alignment is not trusted.
+        const qint64 later = 600 * Ms + Meter::FrameStaleNs + Ms;
         reader.startReading();
-        reader.feed(Twin, 500 * Ms + Meter::FrameStaleNs + Ms);
+        reader.feed(Twin, later);
         QVERIFY(!reader.aligned());
         QVERIFY(!reader.latest());
-        for (int k = 1; k <= 3; ++k)
-            reader.feed(Twin, (500 + 100 * k) * Ms + Meter::FrameStaleNs + Ms);
+        for (int k = 1; k <= 4; ++k)
+            reader.feed(Twin, later + 100 * k * Ms);
         QCOMPARE(reader.latest().value_or(QByteArray()), Twin);
         // A frame that breaks the alignment: found again from what follows.
-        reader.feed(QByteArray::fromHex("0255aa55aa55"), 900 * Ms + Meter::FrameStaleNs);
+        reader.feed(QByteArray::fromHex("0255aa55aa55"), later + 500 * Ms);
         QVERIFY(!reader.aligned());
         reader.startReading();
-        reader.feed(sure, 1000 * Ms + Meter::FrameStaleNs);
+        reader.feed(sure, later + 600 * Ms);
         QCOMPARE(reader.latest().value_or(QByteArray()), sure);
     }
 };

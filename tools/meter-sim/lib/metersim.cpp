@@ -51,6 +51,23 @@ qint64 nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+qint64 nowNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A byte on the serial wire at 38400 baud: start bit, eight bits, stop bit.
+constexpr qint64 WireByteNs = 1'000'000'000 / 3840;
+// The host's stalls behind an adapter.
+constexpr int StallMinMs = 80;
+constexpr int StallMaxMs = 300;
+
+int msUntil(qint64 ns, qint64 now)
+{
+    return int(std::max<qint64>(0, (ns - now + 999'999) / 1'000'000));
+}
+
 QByteArray timeText(const QDateTime& t)
 {
     return t.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toLatin1();
@@ -134,6 +151,8 @@ public:
     int partialTimeoutMs = 2000;
     bool pacing = false;
     bool live = true;
+    std::optional<Adapter> adapter;
+    double driftPercent = 0;
     State st;
     std::optional<int> fixedLevel;
     std::optional<quint8> rawRange;
@@ -182,6 +201,24 @@ public:
     bool pacingActive = false;
     double tokens = 0;
     qint64 tokensAt = 0;
+    qint64 framePeriodNs = 0; // as scheduled; 0: not yet
+    qint64 nextFrameNs = 0;
+
+    // The adapter, while one is set.
+    struct WireByte
+    {
+        qint64 ns; // when it has reached the adapter
+        char byte;
+    };
+    std::optional<Adapter> adapterOn;
+    std::deque<WireByte> wire;
+    qint64 wireFreeNs = 0;
+    QByteArray held;   // in the adapter
+    QByteArray toHost; // handed over, not yet taken by the line
+    bool stalled = false;
+    QTimer* latencyTimer = nullptr;
+    QTimer* packetTimer = nullptr;
+    QTimer* stallTimer = nullptr;
 
     Private()
     {
@@ -350,11 +387,28 @@ public:
         writeNotifier->setEnabled(false);
         QObject::connect(writeNotifier, &QSocketNotifier::activated, context, [this] {
             writeNotifier->setEnabled(false);
-            pump();
+            if (adapterOn)
+                flushHost();
+            else
+                pump();
         });
         frameTimer = new QTimer(context);
+        frameTimer->setSingleShot(true);
         frameTimer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(frameTimer, &QTimer::timeout, context, [this] { onFrameTick(); });
+        QObject::connect(frameTimer, &QTimer::timeout, context, [this] {
+            scheduleFrame(false);
+            onFrameTick();
+        });
+        latencyTimer = new QTimer(context);
+        latencyTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(latencyTimer, &QTimer::timeout, context, [this] { onLatency(); });
+        packetTimer = new QTimer(context);
+        packetTimer->setSingleShot(true);
+        packetTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(packetTimer, &QTimer::timeout, context, [this] { serviceAdapter(); });
+        stallTimer = new QTimer(context);
+        stallTimer->setSingleShot(true);
+        QObject::connect(stallTimer, &QTimer::timeout, context, [this] { onStall(); });
         writeTimer = new QTimer(context);
         writeTimer->setSingleShot(true);
         writeTimer->setTimerType(Qt::PreciseTimer);
@@ -371,10 +425,19 @@ public:
         delete frameTimer;
         delete writeTimer;
         delete loggerTimer;
+        delete latencyTimer;
+        delete packetTimer;
+        delete stallTimer;
         readNotifier = writeNotifier = nullptr;
-        frameTimer = writeTimer = loggerTimer = nullptr;
+        frameTimer = writeTimer = loggerTimer = latencyTimer = packetTimer = stallTimer = nullptr;
         queue.clear();
         queued = 0;
+        adapterOn.reset();
+        wire.clear();
+        held.clear();
+        toHost.clear();
+        stalled = false;
+        framePeriodNs = 0;
         partial.clear();
         holdUntil = 0;
     }
@@ -382,17 +445,18 @@ public:
     void applyConfig()
     {
         if (!frameTimer) return;
-        int period;
         bool pace, logging;
         int interval;
+        std::optional<Adapter> a;
         {
             QMutexLocker lock(&mutex);
-            period = std::max(1, periodMs);
             pace = pacing;
             logging = st.logging;
             interval = loggingInterval;
+            a = adapter;
         }
-        if (frameTimer->interval() != period || !frameTimer->isActive()) frameTimer->start(period);
+        scheduleFrame(true);
+        applyAdapter(a);
         if (!logging)
             loggerTimer->stop();
         else if (!loggerTimer->isActive() || loggerTimer->interval() != interval * 1000)
@@ -666,28 +730,37 @@ public:
                 return;
             }
             qsizetype want = c.bytes.size() - c.offset;
-            if (want > 0 && pacingActive) {
-                tokens = std::min(PacingBurst, tokens + double(now - tokensAt) * PacedBytesPerMs);
-                tokensAt = now;
-                if (tokens < 1) {
-                    writeTimer->start(int(std::ceil((8 - tokens) / PacedBytesPerMs)));
-                    return;
-                }
-                want = std::min(want, qsizetype(tokens));
-            }
             ssize_t n = 0;
-            if (want > 0) {
-                n = ::write(master, c.bytes.constData() + c.offset, size_t(want));
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                        writeNotifier->setEnabled(true);
+            if (adapterOn) {
+                // A host that takes nothing fills the line: the queue waits
+                // behind it, so its cap drops new frames.
+                if (toHost.size() > queueCapNow()) return;
+                putOnWire(QByteArrayView(c.bytes).sliced(c.offset));
+                n = want;
+            } else {
+                if (want > 0 && pacingActive) {
+                    tokens =
+                        std::min(PacingBurst, tokens + double(now - tokensAt) * PacedBytesPerMs);
+                    tokensAt = now;
+                    if (tokens < 1) {
+                        writeTimer->start(int(std::ceil((8 - tokens) / PacedBytesPerMs)));
                         return;
                     }
-                    n = want; // the line is gone; drop rather than loop
+                    want = std::min(want, qsizetype(tokens));
                 }
+                if (want > 0) {
+                    n = ::write(master, c.bytes.constData() + c.offset, size_t(want));
+                    if (n < 0) {
+                        if (errno == EINTR) continue;
+                        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                            writeNotifier->setEnabled(true);
+                            return;
+                        }
+                        n = want; // the line is gone; drop rather than loop
+                    }
+                }
+                if (pacingActive) tokens -= double(n);
             }
-            if (pacingActive) tokens -= double(n);
             c.offset += n;
             queued -= n;
             const bool done = c.offset >= c.bytes.size();
@@ -698,6 +771,161 @@ public:
             }
             if (done) queue.pop_front();
         }
+    }
+
+    int queueCapNow() const
+    {
+        QMutexLocker lock(&mutex);
+        return queueCap;
+    }
+
+    // The meter's frame clock: each frame falls due one period (stretched by
+    // the drift) after the last fell due, however late the thread ran it.
+    void scheduleFrame(bool onConfig)
+    {
+        qint64 period;
+        {
+            QMutexLocker lock(&mutex);
+            period = std::llround(std::max(1, periodMs) * 1e6 * (1 + driftPercent / 100));
+        }
+        period = std::max<qint64>(period, 1'000'000);
+        const qint64 now = nowNs();
+        if (onConfig) {
+            if (period == framePeriodNs && frameTimer->isActive()) return;
+            nextFrameNs = now + period;
+        } else {
+            nextFrameNs += period;
+            if (nextFrameNs <= now) nextFrameNs = now + period; // missed frames are not made up
+        }
+        framePeriodNs = period;
+        frameTimer->start(msUntil(nextFrameNs, now));
+    }
+
+    void applyAdapter(const std::optional<Adapter>& a)
+    {
+        if (!a) {
+            if (!adapterOn) return;
+            // Whatever the adapter held goes on now, in order.
+            for (const WireByte& w : wire)
+                held.append(w.byte);
+            toHost += held;
+            wire.clear();
+            held.clear();
+            adapterOn.reset();
+            stalled = false;
+            latencyTimer->stop();
+            packetTimer->stop();
+            stallTimer->stop();
+            flushHost();
+            return;
+        }
+        const bool was = adapterOn.has_value();
+        const Adapter before = adapterOn.value_or(Adapter{});
+        adapterOn = a;
+        if (!was || before.latencyMs != a->latencyMs)
+            latencyTimer->start(std::max(1, a->latencyMs));
+        if (a->hostStalls && (!was || !before.hostStalls)) {
+            planStall();
+        } else if (!a->hostStalls) {
+            stallTimer->stop();
+            if (std::exchange(stalled, false)) flushHost();
+        }
+        serviceAdapter();
+    }
+
+    void putOnWire(QByteArrayView bytes)
+    {
+        qint64 at = std::max(wireFreeNs, nowNs());
+        for (const char b : bytes) {
+            at += WireByteNs;
+            wire.push_back({at, b});
+        }
+        wireFreeNs = at;
+        schedulePacket();
+    }
+
+    // Takes in what has crossed the wire; a full packet goes at once.
+    void serviceAdapter()
+    {
+        if (!adapterOn) return;
+        const qsizetype packet = std::max(1, adapterOn->packetBytes);
+        const qint64 now = nowNs();
+        while (!wire.empty() && wire.front().ns <= now) {
+            held.append(wire.front().byte);
+            wire.pop_front();
+            if (held.size() >= packet) {
+                handOver(held.left(packet));
+                held.remove(0, packet);
+            }
+        }
+        schedulePacket();
+    }
+
+    void schedulePacket()
+    {
+        if (!adapterOn) return;
+        const qsizetype need = std::max<qsizetype>(1, adapterOn->packetBytes - held.size());
+        if (qsizetype(wire.size()) >= need)
+            packetTimer->start(msUntil(wire[size_t(need - 1)].ns, nowNs()));
+        else
+            packetTimer->stop();
+    }
+
+    void onLatency()
+    {
+        serviceAdapter();
+        if (held.isEmpty()) return;
+        handOver(held);
+        held.clear();
+    }
+
+    void handOver(const QByteArray& bytes)
+    {
+        toHost += bytes;
+        if (!stalled) flushHost();
+    }
+
+    void planStall()
+    {
+        int every;
+        {
+            QMutexLocker lock(&mutex);
+            every = std::max(10, adapterOn ? adapterOn->stallEveryMs : 3500);
+            every = rng.bounded(every * 6 / 10, every * 14 / 10 + 1);
+        }
+        stallTimer->start(every);
+    }
+
+    void onStall()
+    {
+        if (!stalled) {
+            stalled = true;
+            QMutexLocker lock(&mutex);
+            stallTimer->start(rng.bounded(StallMinMs, StallMaxMs + 1));
+            return;
+        }
+        stalled = false;
+        flushHost();
+        planStall();
+    }
+
+    // Hands the host what waits for it, in one write when the line takes it.
+    void flushHost()
+    {
+        while (!toHost.isEmpty()) {
+            const ssize_t n = ::write(master, toHost.constData(), size_t(toHost.size()));
+            if (n > 0) {
+                toHost.remove(0, n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                writeNotifier->setEnabled(true);
+                return;
+            } else {
+                toHost.clear(); // the line is gone
+            }
+        }
+        pump();
     }
 };
 
@@ -897,6 +1125,32 @@ bool MeterSim::liveFrames() const
 {
     QMutexLocker lock(&d->mutex);
     return d->live;
+}
+
+void MeterSim::setAdapter(const std::optional<Adapter>& adapter)
+{
+    QMutexLocker lock(&d->mutex);
+    d->adapter = adapter;
+    d->poke();
+}
+
+std::optional<MeterSim::Adapter> MeterSim::adapter() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->adapter;
+}
+
+void MeterSim::setDrift(double percent)
+{
+    QMutexLocker lock(&d->mutex);
+    d->driftPercent = std::clamp(percent, -50.0, 50.0);
+    d->poke();
+}
+
+double MeterSim::drift() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->driftPercent;
 }
 
 void MeterSim::setLevel(std::optional<int> tenths)

@@ -111,6 +111,25 @@
 //   interval one record of the present level ("  -- " / "  OL " below or
 //   above the range, "[pause]" while paused) is added, whatever the run state.
 //
+// Adapter (setAdapter; off by default)
+//   A USB-to-serial adapter between the meter and the line, as the program
+//   sees it through one. Everything the meter writes (frames, replies,
+//   injected bytes) crosses the serial wire back to back at 38400 baud,
+//   0.26 ms a byte, into the adapter, which hands the host all it holds each
+//   time its latency timer runs out (free-running, latencyMs), or at once
+//   when it holds packetBytes (62). So a frame may be cut between two
+//   hand-overs, and several frames may come in one. With host stalls, the
+//   host takes nothing for 80 to 300 ms, about every stallEveryMs (spacing
+//   random within 40 % of it), then gets everything held in one piece. The
+//   pacing option has no effect here: the wire paces every byte. A host that
+//   takes nothing holds up the queue, whose cap then drops new frames;
+//   framesSent() and bytesWritten() count what went onto the wire.
+//
+// Clock drift (setDrift)
+//   The meter's own clock runs fast or slow by so many percent: the frame
+//   period stretches by that share (0.7 % makes 100 ms into 100.7 ms), so
+//   its frames slide against an adapter's timer as a real meter's do.
+//
 // Writing
 //   Writes never block. Output waits in a queue; when the queue holds more
 //   than the cap (default 4096 bytes), new live frames are dropped, and a
@@ -207,6 +226,14 @@ public:
         int level = 650; // tenths of a dB, the present reading
     };
 
+    struct Adapter
+    {
+        int latencyMs = 16;      // hands over what it holds when this runs out
+        int packetBytes = 62;    // or at once when it holds this many
+        bool hostStalls = false; // the host takes nothing for 80 to 300 ms now and then
+        int stallEveryMs = 3500; // the stalls' mean spacing
+    };
+
     struct Command
     {
         qint64 msecs = 0; // steady clock when the command was complete
@@ -237,6 +264,11 @@ public:
     void setPartialTimeout(int msecs);
     void setLiveFrames(bool on); // off: no frames at all, replies as usual
     bool liveFrames() const;
+    // Through a USB-to-serial adapter, or (nullopt) straight onto the line.
+    void setAdapter(const std::optional<Adapter>& adapter);
+    std::optional<Adapter> adapter() const;
+    void setDrift(double percent); // the meter's clock: + runs slow, frames further apart
+    double drift() const;
 
     // The live reading.
     void setLevel(std::optional<int> tenths); // nullopt: random walk
