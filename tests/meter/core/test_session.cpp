@@ -12,6 +12,7 @@
 #include "scriptedline.h"
 #include "testutil.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,6 +212,44 @@ private slots:
         QVERIFY2(onlyShown({"65.3"}), qPrintable(shown.join(' ')));
         QVERIFY2(longestGap(clock.ms() - 9000, clock.ms()) <= 1200,
                  qPrintable(QString::number(longestGap(clock.ms() - 9000, clock.ms()))));
+    }
+
+    void alignmentHoldsThroughABusyHost()
+    {
+        // Twin frames every 20 ms, each handed over whole: the pauses tell
+        // where they start. Then for two seconds the host takes the line in
+        // late, bunched pieces of up to 62 bytes (cutting frames anywhere),
+        // stamped up to 30 ms late: the alignment holds, every reading is
+        // the frame sent, and no stretch without one is over a second and a tick.
+        QRandomGenerator rng(29);
+        QByteArray held;
+        qint64 heldSince = -1;
+        auto handOver = [&](qint64 at) {
+            // One late piece after another, in the order the bytes came.
+            for (qsizetype i = 0; i < held.size(); i += 62)
+                port->arrive(at, held.mid(i, 62));
+            held.clear();
+            heldSince = -1;
+        };
+        for (int t = 0; t < 5000; t += 20) {
+            if (t == 3500) handOver(3499);
+            if (t < 1500 || t >= 3500) {
+                port->arrive(t, Twin);
+                continue;
+            }
+            held += Twin;
+            if (heldSince < 0) heldSince = t;
+            if (t - heldSince >= 80 + int(rng.bounded(220))) handOver(t + 1 + rng.bounded(30));
+        }
+        open();
+        QSignalSpy lost(s.get(), &Session::meterLost);
+        clock.advance(1500);
+        QVERIFY(!shown.isEmpty());
+        clock.advance(3500);
+        QVERIFY(lost.isEmpty());
+        QVERIFY2(onlyShown({"65.3"}), qPrintable(shown.join(' ')));
+        QVERIFY2(longestGap(clock.ms() - 4500, clock.ms()) <= 1200,
+                 qPrintable(QString::number(longestGap(clock.ms() - 4500, clock.ms()))));
     }
 
     void readingsAroundAReply_data()
