@@ -24,7 +24,7 @@ constexpr qint64 HostNoiseNs = 5'000'000;
 // pauses may differ by that for seconds while the meter's drift walks the
 // timer through the frames.
 constexpr qsizetype PiecePausesKept = 48;
-constexpr qsizetype PiecePausesToTell = 8;
+constexpr qsizetype PiecePausesToTell = 6;
 constexpr qint64 UntoldSpreadNs = 40'000'000 + HostNoiseNs;
 // Groups a place must show in before the rhythm names it the start: three;
 // two where its pauses were longer than an adapter and a busy host together
@@ -132,15 +132,17 @@ QByteArrayView FrameReader::group(qint64 at) const
 void FrameReader::decide()
 {
     const qint64 end = bufStart_ + buf_.size();
-    // How much the pauses before pieces vary at each place, the longest left
-    // out: a stall is no part of the line's rhythm.
+    // How much the pauses before pieces vary at each place, an eighth of the
+    // longest and of the shortest left out: a stall, or a piece a busy host
+    // took in late, is no part of the line's rhythm.
     std::array<qint64, FrameLength> spread;
     for (size_t p = 0; p < spread.size(); ++p) {
         QList<qint64> v = piecePauses_[p];
         spread[p] = UntoldSpreadNs;
         if (v.size() < PiecePausesToTell) continue;
         std::sort(v.begin(), v.end());
-        spread[p] = v[v.size() - 2] - v[0];
+        const qsizetype cut = v.size() / 8;
+        spread[p] = v[v.size() - 1 - cut] - v[cut];
     }
     // Pause a is clearly longer than pause b, before bytes at places pa and
     // pb: by more than a busy host adds, and, where both began pieces, by a

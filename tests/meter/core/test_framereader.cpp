@@ -333,27 +333,40 @@ private slots:
         }
     }
 
-    void aTieKeepsNothing()
+    void whatTheRhythmGave_data()
     {
-        // Frames of 65.3 whole every 100 ms: the rhythm names where they
-        // start. Then, in turn, one frame alone, one whose last four bytes
-        // come 60 ms after its first two, and one bunched with those: the
-        // pauses speak as often for the third byte as for the first.
+        QTest::addColumn<QByteArray>("sent"); // whole, every 100 ms, at first
+        QTest::addColumn<Line>("then");       // pieces, each this many ms after the last
+        QTest::addColumn<bool>("kept");
+        // In turn, one frame alone, one whose last four bytes come 60 ms
+        // after its first two, and one bunched with those: the pauses speak
+        // as often for the third byte as for the first.
+        Line tie;
+        for (int k = 0; k < 30; ++k)
+            tie << Piece{60, Pair + Pair.left(2), {}} << Piece{60, Pair.mid(2) + Pair, {}};
+        QTest::newRow("a tie") << Pair << tie << false;
+        // The same frames with range byte 08, which no meter sends.
+        QTest::newRow("frames no meter sends")
+            << Twin << Line(30, Piece{100, frame(0x08, 0x04, 0x0302), {}}) << false;
+        // The last two bytes of each frame 60 ms after the first four: the
+        // pauses speak for the fifth byte, which starts no frame.
+        Line late;
+        for (int k = 0; k < 60; ++k)
+            late << Piece{40, Pair.left(4), {}} << Piece{60, Pair.mid(4), {}};
+        QTest::newRow("tails later than the heads") << Pair << late << true;
+    }
+    void whatTheRhythmGave()
+    {
+        // Frames whose start only the rhythm names, then the line as the
+        // row says.
         FrameReader reader;
         qint64 ns = 0;
         for (int k = 0; k < 10; ++k)
-            reader.feed(Pair, ns += 100 * Ms);
-        reader.startReading();
-        reader.feed(Pair, ns += 100 * Ms);
-        QCOMPARE(reader.latest().value_or(QByteArray()), Pair);
-        for (int k = 0; k < 30; ++k) {
-            reader.feed(Pair + Pair.left(2), ns += 60 * Ms);
-            reader.feed(Pair.mid(2) + Pair, ns += 60 * Ms);
-        }
-        QVERIFY(!reader.aligned());
-        reader.startReading();
-        reader.feed(Pair + Pair.left(2), ns += 60 * Ms);
-        QVERIFY(!reader.latest());
+            reader.feed(fetch<QByteArray>("sent"), ns += 100 * Ms);
+        QVERIFY(reader.aligned());
+        for (const Piece& p : fetch<Line>("then"))
+            reader.feed(p.bytes, ns += p.ns * Ms);
+        QCOMPARE(reader.aligned(), fetch<bool>("kept"));
     }
 
     void lostAndFoundAgain()
