@@ -128,10 +128,14 @@ void LiveLine::onListen()
         return;
     }
     takeBytes();
-    if (!frames_.latest()) return;
+    const std::optional<QByteArray> frame = frames_.latest();
+    if (!frame) return;
     listening_ = false;
     listen_.stop();
     emit found();
+    // The frame that ended the listening is the first reading: no need to
+    // wait for the next tick and the next frame.
+    if (!listening_ && !polling()) emit reading(*frame);
 }
 
 } // namespace Meter

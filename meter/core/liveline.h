@@ -72,7 +72,8 @@ signals:
     void reading(const QByteArray& frame);
     // The attempt's budget passed without one, or the line went away.
     void lost();
-    // Listening found frames that can be read.
+    // Listening found frames that can be read; the frame that told comes
+    // next as a reading.
     void found();
 
 private:

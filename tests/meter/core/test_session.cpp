@@ -111,10 +111,14 @@ private slots:
         for (int t = 80; t < 3000; t += 100)
             outOfStep << qMakePair(qint64(t), f.left(3)) << qMakePair(qint64(t + 30), f.mid(3));
         QTest::newRow("halves out of step with the ticks") << outOfStep << "65.3" << 700;
-        Chunks fast;
-        for (int t = 0; t < 3000; t += 20)
-            fast << qMakePair(qint64(t), Twin);
-        QTest::newRow("twins every 20 ms") << fast << "65.3" << 1200;
+        // Twins whose start only the pauses tell: read within a second of
+        // the port's opening up to 200 ms frames, within two at 500 ms.
+        for (const auto& [period, by] : {std::pair{20, 1000}, {200, 1000}, {500, 2000}}) {
+            Chunks twins;
+            for (int t = 0; t < 3000; t += period)
+                twins << qMakePair(qint64(t), Twin);
+            QTest::addRow("twins every %d ms", period) << twins << "65.3" << by;
+        }
         // The same byte by byte, 10 ms apart and 8 ms between frames:
         // nothing tells where frames start.
         Chunks trickle;
