@@ -132,6 +132,9 @@ private:
 
     void settingCommand(char letter, const QString& key);
     void meterSamplingBranch();
+    // A sampling time (or the interval) typed into its prompt, with this
+    // answer offered; nothing for an empty or unreadable answer.
+    std::optional<int> askSeconds(bool interval, int upper, const QString& answer);
     void showSaveKey();
     void startRecording();
     // True when Panel may close: the recording is in its file, or the user

@@ -62,22 +62,26 @@ void Panel::SamplingCommand()
     const SamplingState& s = samplingState();
     // The timers keep running while a PC or interval prompt is open.
     if (s.SamplingByPc) {
-        const std::optional<int> n = WholeAnswer(
-            Platform::InputBox(
-                this, QStringLiteral("Enter the SAMPLING TIME in seconds\r\n(1 <= t <= 86400 ) "),
-                QStringLiteral("Input Sampling Time"), QString::number(s.PcSamplingTime)),
-            86400);
+        const std::optional<int> n = askSeconds(false, 86400, QString::number(s.PcSamplingTime));
         if (self && n) session_->setPcSamplingTime(*n);
     } else if (s.SamplingByLoggerInterval) {
-        const std::optional<int> n = WholeAnswer(
-            Platform::InputBox(
-                this, QStringLiteral("Enter the INTERVAL TIME in seconds\r\n(1 <= t <= 255 ) "),
-                QStringLiteral("Input Interval Time"), QString::number(s.DisplayStep)),
-            255);
+        const std::optional<int> n = askSeconds(true, 255, QString::number(s.DisplayStep));
         if (self && n) session_->setDisplayStep(*n);
     } else {
         meterSamplingBranch();
     }
+}
+
+std::optional<int> Panel::askSeconds(bool interval, int upper, const QString& answer)
+{
+    const QString what = interval ? QStringLiteral("INTERVAL") : QStringLiteral("SAMPLING");
+    const QString title = interval ? QStringLiteral("Interval") : QStringLiteral("Sampling");
+    return WholeAnswer(
+        Platform::InputBox(
+            this,
+            QStringLiteral("Enter the %1 TIME in seconds\r\n(1 <= t <= %2 ) ").arg(what).arg(upper),
+            QStringLiteral("Input %1 Time").arg(title), answer),
+        upper);
 }
 
 void Panel::meterSamplingBranch()
@@ -100,12 +104,9 @@ void Panel::meterSamplingBranch()
             QStringLiteral("The meter's sampling time could not be read.\r\n%1").arg(read.reason),
             Platform::Icon::Warning, QStringLiteral("Dorvi"));
     if (!self) return;
-    const QString answer = Platform::InputBox(
-        this, QStringLiteral("Enter the SAMPLING TIME in seconds\r\n(1 <= t <= 255 ) "),
-        QStringLiteral("Input Sampling Time"),
-        s.MeterSamplingTime ? QString::number(*s.MeterSamplingTime) : QString());
+    const std::optional<int> n =
+        askSeconds(false, 255, s.MeterSamplingTime ? QString::number(*s.MeterSamplingTime) : "");
     if (!self) return;
-    if (const std::optional<int> n = WholeAnswer(answer, 255))
-        tellFailed(QStringLiteral("Sampling Rate"), session_->setMeterSamplingTime(*n));
+    if (n) tellFailed(QStringLiteral("Sampling Rate"), session_->setMeterSamplingTime(*n));
     if (self) setTimersEnabled(true);
 }
